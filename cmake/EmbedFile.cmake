@@ -1,0 +1,17 @@
+# Builds a file's bytes into the program: embed_file(<target> <input> <function>)
+# adds a source to <target> that defines `ByteSet <function>()` returning the bytes of <input>,
+# declared in the header of the same name under the generated include folder.
+set(EMBED_FILE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/WriteEmbeddedFile.cmake)
+
+function(embed_file target input function)
+  set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/embedded)
+  set(source ${out_dir}/${function}.cpp)
+  add_custom_command(
+    OUTPUT ${source}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${source} -DFUNCTION=${function}
+            -P ${EMBED_FILE_SCRIPT}
+    DEPENDS ${input} ${EMBED_FILE_SCRIPT}
+    COMMENT "Embedding ${function}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${source})
+endfunction()

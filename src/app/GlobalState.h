@@ -1,0 +1,17 @@
+#pragma once
+
+#include "comments/CommentStore.h"
+#include "platform/Text.h"
+
+// What the program keeps for the whole run.
+struct GlobalState {
+    CommentStore comments;
+    // The direct video address of the last successful detail lookup.
+    Text CurrentPlayUrl;
+};
+
+// The program-wide state, usable between InitGlobalState and ReleaseGlobalState.
+GlobalState& ProgramState();
+
+void InitGlobalState();
+void ReleaseGlobalState();

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "platform/Form.h"
+
+// The main window as it opens: every control with its kind, place, size and starting content.
+WindowForm MainWindowForm();
+
+// The starting picture of the cover box and the window icon, drawn at build time.
+ByteSet StartingCoverPicture();
+ByteSet WindowIcon();

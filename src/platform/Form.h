@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/Control.h"
+#include "platform/Text.h"
+
+#include <functional>
+#include <vector>
+
+// What the main window is made of: a description that the window toolkit builds as it stands.
+
+enum class ControlKind {
+    Label,
+    HyperlinkLabel,
+    MediaPlayer,
+    PictureBox,
+    Button,
+    SingleLineEdit, // one line, text centred
+    MultiLineEdit, // several lines, left-aligned, wrapping, no scroll bars
+    ListView, // report view; several rows selectable
+    FileDialog, // never shown on the window itself
+};
+
+// Pixels; for a control, from the top-left corner of the window's client area.
+struct Geometry {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+struct ControlForm {
+    Control name;
+    ControlKind kind;
+    Geometry geometry;
+    Text caption; // starting text of labels, buttons and edit boxes
+    bool takesFocus;
+    Text target = {}; // the address a hyperlink label opens
+};
+
+struct ListColumn {
+    Text caption;
+    int width;
+};
+
+struct FontForm {
+    Text face;
+    std::vector<Text> substitutes; // faces used where `face` is not installed
+    int pixelHeight;
+};
+
+struct WindowForm {
+    Text title;
+    Geometry outer; // screen position and outer size, frame included
+    ByteSet icon; // an image file
+    ByteSet startingPicture; // an image file, the picture box's first content
+    FontForm font;
+    std::vector<ControlForm> controls;
+    std::vector<ListColumn> listColumns;
+};
+
+// The handlers bound to the window's events; an unset one leaves its event unhandled.
+struct WindowEvents {
+    std::function<void()> created = {};
+    std::function<void()> destroying = {};
+    std::function<void()> playClicked = {};
+    std::function<void()> copyClicked = {};
+    // Left button pressed on the picture box: position and modifier keys.
+    std::function<void(int x, int y, int modifiers)> coverPressed = {};
+    std::function<void()> commentSelectionChanged = {};
+};

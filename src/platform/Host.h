@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/Control.h"
+#include "platform/Text.h"
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+// Icons of a message box; the values are those of the Windows message-box styles.
+enum class MessageStyle {
+    None = 0,
+    Error = 16,
+    Information = 64,
+};
+
+// Everything the program asks of its surroundings: the window's controls, message boxes, the save
+// dialog, clipboard, files, the network, the browser and the player. Every operation is
+// synchronous and runs on the window's thread; none reports an error except through its result.
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // A modal box with the message and one OK button, without a title or owner of its own.
+    virtual void ShowMessage(const Text& message, MessageStyle style) = 0;
+
+    virtual Text ReadEditText(Control box) = 0;
+    virtual void WriteEditText(Control box, const Text& text) = 0;
+    virtual void WriteLabelCaption(Control label, const Text& caption) = 0;
+
+    // The picture box shows the image held in `bytes`; empty bytes leave it without a picture.
+    virtual void WritePicture(Control picture, const ByteSet& bytes) = 0;
+    // Exactly the bytes last written, or those of the starting picture.
+    virtual ByteSet ReadPicture(Control picture) = 0;
+
+    virtual void RemoveAllRows(Control list) = 0;
+    // Adds an empty row at the end and returns its index, counted from 0.
+    virtual int AddRow(Control list) = 0;
+    virtual void SetCellText(Control list, int row, int column, const Text& text) = 0;
+    // The indexes of the selected rows, counted from 0, in ascending order.
+    virtual std::vector<int> SelectedRows(Control list) = 0;
+
+    // Shows the save-file dialog with `title`; the chosen file, or nothing when cancelled.
+    virtual std::optional<std::filesystem::path> AskSaveFilePath(Control dialog, const Text& title) = 0;
+
+    // Makes `text` the clipboard's only content; true when that worked.
+    virtual bool SetClipboardText(const Text& text) = 0;
+    // Creates or replaces the file so that it holds exactly `bytes`; true when that worked.
+    virtual bool WriteFile(const std::filesystem::path& path, const ByteSet& bytes) = 0;
+
+    // Blocking GET of one absolute address: the body bytes, or none when no body could be had.
+    virtual ByteSet HttpGet(const Text& address) = 0;
+
+    // Hands the address to the default web browser and returns at once.
+    virtual void OpenInBrowser(const Text& address) = 0;
+
+    // Stops playback and releases the media.
+    virtual void ClosePlayer(Control player) = 0;
+    // Opens the media at `url` and starts playing it; the empty text gives no media.
+    virtual void WritePlayerUrl(Control player, const Text& url) = 0;
+};

@@ -1,0 +1,94 @@
+#include "platform/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+
+namespace {
+
+struct CurlCleanup {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+struct ListCleanup {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+struct Download {
+    ByteSet body;
+    std::size_t limit;
+    bool tooLarge = false;
+};
+
+size_t AppendToBody(char* data, size_t size, size_t count, void* userData)
+{
+    auto* download = static_cast<Download*>(userData);
+    const size_t length = size * count;
+    if (download->body.size() + length > download->limit) {
+        download->tooLarge = true;
+        return 0; // aborts the transfer
+    }
+    download->body.insert(download->body.end(), data, data + length);
+    return length;
+}
+
+void InitCurlOnce()
+{
+    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    (void)initialised;
+}
+
+} // namespace
+
+HttpClient::HttpClient()
+    : HttpClient(Options {})
+{
+}
+
+HttpClient::HttpClient(Options options)
+    : options_(std::move(options))
+{
+    InitCurlOnce();
+}
+
+const char* HttpClient::UserAgent()
+{
+    return "Clipscope/0.1";
+}
+
+ByteSet HttpClient::Get(const std::string& url) const
+{
+    std::unique_ptr<CURL, CurlCleanup> curl(curl_easy_init());
+    if (!curl)
+        return {};
+
+    std::unique_ptr<curl_slist, ListCleanup> connectTo;
+    for (const std::string& entry : options_.connectTo)
+        connectTo.reset(curl_slist_append(connectTo.release(), entry.c_str()));
+
+    Download download { {}, options_.maxBodyBytes };
+    CURL* handle = curl.get();
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, options_.maxRedirects);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connectTimeout.count()));
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.requestTimeout.count()));
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, UserAgent());
+    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxBodyBytes));
+    if (options_.caFile)
+        curl_easy_setopt(handle, CURLOPT_CAINFO, options_.caFile->c_str());
+    if (connectTo)
+        curl_easy_setopt(handle, CURLOPT_CONNECT_TO, connectTo.get());
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, AppendToBody);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &download);
+
+    if (curl_easy_perform(handle) != CURLE_OK || download.tooLarge)
+        return {};
+    return std::move(download.body);
+}

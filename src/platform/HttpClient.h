@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/Text.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Blocking HTTP GET on libcurl: http and https only, TLS verified against the system's
+// certificates, redirects followed a few times, bounded in time and in body size.
+class HttpClient {
+public:
+    struct Options {
+        std::chrono::milliseconds connectTimeout { 10'000 };
+        std::chrono::milliseconds requestTimeout { 30'000 };
+        std::size_t maxBodyBytes = 64u << 20;
+        long maxRedirects = 5;
+        // For tests only: a certificate file trusted in place of the system's bundle, and
+        // "host:port:address:port" entries that send requests for a host to another address.
+        std::optional<std::string> caFile;
+        std::vector<std::string> connectTo;
+    };
+
+    HttpClient();
+    explicit HttpClient(Options options);
+
+    // The body of a successful answer to a GET of `url` (UTF-8, absolute), or no bytes when no
+    // body could be had: a failed connection, an error status, a body over the size limit.
+    ByteSet Get(const std::string& url) const;
+
+    static const char* UserAgent();
+
+private:
+    Options options_;
+};

@@ -1,0 +1,260 @@
+#include "platform/MainWindow.h"
+
+#include "platform/QtText.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+
+QPixmap PixmapOf(const ByteSet& bytes)
+{
+    QPixmap pixmap;
+    pixmap.loadFromData(bytes.data(), static_cast<uint>(bytes.size()));
+    return pixmap;
+}
+
+QFont FontOf(const FontForm& form)
+{
+    const QString face = ToQString(form.face);
+    QStringList substitutes;
+    for (const Text& substitute : form.substitutes)
+        substitutes << ToQString(substitute);
+    QFont::insertSubstitutions(face, substitutes);
+
+    QFont font(face);
+    font.setPixelSize(form.pixelHeight);
+    font.setWeight(QFont::Normal);
+    font.setItalic(false);
+    font.setUnderline(false);
+    font.setStrikeOut(false);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+void PaintBlackOnWhite(QWidget* widget)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    widget->setPalette(palette);
+}
+
+QLabel* MakeLabel(QWidget* parent, const ControlForm& form)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(ToQString(form.caption));
+    return label;
+}
+
+QLabel* MakeHyperlinkLabel(QWidget* parent, const ControlForm& form)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::RichText);
+    label->setText(QStringLiteral("<a href=\"%1\">%2</a>")
+                       .arg(ToQString(form.target).toHtmlEscaped(), ToQString(form.caption).toHtmlEscaped()));
+    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    label->setOpenExternalLinks(true);
+    return label;
+}
+
+QFrame* MakePlayerArea(QWidget* parent)
+{
+    auto* frame = new QFrame(parent);
+    frame->setFrameShape(QFrame::NoFrame);
+    frame->setAutoFillBackground(true);
+    QPalette palette = frame->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    frame->setPalette(palette);
+    return frame;
+}
+
+PictureBox* MakePictureBox(QWidget* parent, const WindowForm& window)
+{
+    auto* picture = new PictureBox(parent);
+    picture->setCursor(Qt::PointingHandCursor);
+    picture->SetPicture(window.startingPicture);
+    return picture;
+}
+
+QPushButton* MakeButton(QWidget* parent, const ControlForm& form)
+{
+    return new QPushButton(ToQString(form.caption), parent);
+}
+
+QLineEdit* MakeSingleLineEdit(QWidget* parent, const ControlForm& form)
+{
+    auto* edit = new QLineEdit(ToQString(form.caption), parent);
+    edit->setAlignment(Qt::AlignCenter);
+    PaintBlackOnWhite(edit);
+    return edit;
+}
+
+QPlainTextEdit* MakeMultiLineEdit(QWidget* parent, const ControlForm& form)
+{
+    auto* edit = new QPlainTextEdit(ToQString(form.caption), parent);
+    edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    PaintBlackOnWhite(edit);
+    return edit;
+}
+
+QTreeWidget* MakeListView(QWidget* parent, const WindowForm& window)
+{
+    auto* list = new QTreeWidget(parent);
+    list->setRootIsDecorated(false);
+    list->setItemsExpandable(false);
+    list->setUniformRowHeights(true);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setColumnCount(static_cast<int>(window.listColumns.size()));
+    QStringList captions;
+    for (const ListColumn& column : window.listColumns)
+        captions << ToQString(column.caption);
+    list->setHeaderLabels(captions);
+    list->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    list->header()->setStretchLastSection(false);
+    for (int column = 0; column < static_cast<int>(window.listColumns.size()); ++column)
+        list->setColumnWidth(column, window.listColumns[static_cast<size_t>(column)].width);
+    return list;
+}
+
+QFileDialog* MakeFileDialog(QWidget* parent)
+{
+    auto* dialog = new QFileDialog(parent);
+    dialog->hide();
+    return dialog;
+}
+
+} // namespace
+
+PictureBox::PictureBox(QWidget* parent)
+    : QLabel(parent)
+{
+    setAlignment(Qt::AlignCenter);
+}
+
+void PictureBox::SetPicture(const ByteSet& bytes)
+{
+    bytes_ = bytes;
+    image_ = PixmapOf(bytes_);
+    ShowScaled();
+}
+
+void PictureBox::OnLeftButtonPressed(std::function<void(int, int, int)> handler)
+{
+    leftButtonPressed_ = std::move(handler);
+}
+
+void PictureBox::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && leftButtonPressed_) {
+        const QPoint position = event->position().toPoint();
+        leftButtonPressed_(position.x(), position.y(), static_cast<int>(event->modifiers()));
+    }
+    QLabel::mousePressEvent(event);
+}
+
+void PictureBox::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    ShowScaled();
+}
+
+void PictureBox::ShowScaled()
+{
+    if (image_.isNull())
+        clear();
+    else
+        setPixmap(image_.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+MainWindow::MainWindow(const WindowForm& form)
+    : outerSize_(form.outer.width, form.outer.height)
+{
+    setWindowTitle(ToQString(form.title));
+    setWindowIcon(QIcon(PixmapOf(form.icon)));
+    setFont(FontOf(form.font));
+    for (const ControlForm& control : form.controls)
+        controls_[control.name] = MakeControl(control, form);
+    move(form.outer.left, form.outer.top);
+    FitFrameToOuterSize();
+}
+
+QWidget* MainWindow::MakeControl(const ControlForm& form, const WindowForm& window)
+{
+    QWidget* widget = nullptr;
+    switch (form.kind) {
+    case ControlKind::Label: widget = MakeLabel(this, form); break;
+    case ControlKind::HyperlinkLabel: widget = MakeHyperlinkLabel(this, form); break;
+    case ControlKind::MediaPlayer: widget = MakePlayerArea(this); break;
+    case ControlKind::PictureBox: widget = MakePictureBox(this, window); break;
+    case ControlKind::Button: widget = MakeButton(this, form); break;
+    case ControlKind::SingleLineEdit: widget = MakeSingleLineEdit(this, form); break;
+    case ControlKind::MultiLineEdit: widget = MakeMultiLineEdit(this, form); break;
+    case ControlKind::ListView: widget = MakeListView(this, window); break;
+    case ControlKind::FileDialog: widget = MakeFileDialog(this); break;
+    }
+    widget->setObjectName(QStringFromUtf8(ControlName(form.name)));
+    widget->setFocusPolicy(form.takesFocus ? Qt::StrongFocus : Qt::NoFocus);
+    if (form.kind != ControlKind::FileDialog)
+        widget->setGeometry(form.geometry.left, form.geometry.top, form.geometry.width, form.geometry.height);
+    return widget;
+}
+
+QWidget* MainWindow::ControlWidget(Control control) const
+{
+    const auto found = controls_.find(control);
+    return found == controls_.end() ? nullptr : found->second;
+}
+
+void MainWindow::Bind(const WindowEvents& events)
+{
+    events_ = events;
+    if (auto* play = ControlAs<QPushButton>(Control::播放); play && events_.playClicked)
+        connect(play, &QPushButton::clicked, this, [this] { events_.playClicked(); });
+    if (auto* copy = ControlAs<QPushButton>(Control::复制); copy && events_.copyClicked)
+        connect(copy, &QPushButton::clicked, this, [this] { events_.copyClicked(); });
+    if (auto* list = ControlAs<QTreeWidget>(Control::超级列表框1); list && events_.commentSelectionChanged)
+        connect(
+            list, &QTreeWidget::itemSelectionChanged, this, [this] { events_.commentSelectionChanged(); });
+    if (auto* cover = ControlAs<PictureBox>(Control::封面))
+        cover->OnLeftButtonPressed(events_.coverPressed);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    if (events_.destroying)
+        events_.destroying();
+}
+
+void MainWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    FitFrameToOuterSize();
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    FitFrameToOuterSize();
+}
+
+void MainWindow::FitFrameToOuterSize()
+{
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const QSize client = outerSize_ - frame;
+    if (client != minimumSize() || client != maximumSize())
+        setFixedSize(client);
+}

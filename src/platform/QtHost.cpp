@@ -1,0 +1,177 @@
+#include "platform/QtHost.h"
+
+#include "platform/MainWindow.h"
+#include "platform/QtText.h"
+#include "platform/TextConversion.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+QMessageBox::Icon IconOf(MessageStyle style)
+{
+    switch (style) {
+    case MessageStyle::Error: return QMessageBox::Critical;
+    case MessageStyle::Information: return QMessageBox::Information;
+    case MessageStyle::None: return QMessageBox::NoIcon;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString PathToQString(const std::filesystem::path& path)
+{
+    return QString::fromStdU16String(path.u16string());
+}
+
+} // namespace
+
+QtHost::QtHost(MainWindow& window, HttpClient http)
+    : window_(window)
+    , http_(std::move(http))
+{
+}
+
+void QtHost::ShowMessage(const Text& message, MessageStyle style)
+{
+    QMessageBox box(IconOf(style), QString(), ToQString(message), QMessageBox::Ok, nullptr);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+Text QtHost::ReadEditText(Control box)
+{
+    if (auto* line = window_.ControlAs<QLineEdit>(box))
+        return FromQString(line->text());
+    if (auto* lines = window_.ControlAs<QPlainTextEdit>(box))
+        return FromQString(lines->toPlainText());
+    return {};
+}
+
+void QtHost::WriteEditText(Control box, const Text& text)
+{
+    if (auto* line = window_.ControlAs<QLineEdit>(box))
+        line->setText(ToQString(text));
+    else if (auto* lines = window_.ControlAs<QPlainTextEdit>(box))
+        lines->setPlainText(ToQString(text));
+}
+
+void QtHost::WriteLabelCaption(Control label, const Text& caption)
+{
+    if (auto* widget = window_.ControlAs<QLabel>(label))
+        widget->setText(ToQString(caption));
+}
+
+void QtHost::WritePicture(Control picture, const ByteSet& bytes)
+{
+    if (auto* box = window_.ControlAs<PictureBox>(picture))
+        box->SetPicture(bytes);
+}
+
+ByteSet QtHost::ReadPicture(Control picture)
+{
+    if (auto* box = window_.ControlAs<PictureBox>(picture))
+        return box->Picture();
+    return {};
+}
+
+void QtHost::RemoveAllRows(Control list)
+{
+    if (auto* tree = window_.ControlAs<QTreeWidget>(list))
+        tree->clear();
+}
+
+int QtHost::AddRow(Control list)
+{
+    auto* tree = window_.ControlAs<QTreeWidget>(list);
+    if (tree == nullptr)
+        return -1;
+    tree->addTopLevelItem(new QTreeWidgetItem(tree));
+    return tree->topLevelItemCount() - 1;
+}
+
+void QtHost::SetCellText(Control list, int row, int column, const Text& text)
+{
+    auto* tree = window_.ControlAs<QTreeWidget>(list);
+    if (tree == nullptr)
+        return;
+    if (QTreeWidgetItem* item = tree->topLevelItem(row))
+        item->setText(column, ToQString(text));
+}
+
+std::vector<int> QtHost::SelectedRows(Control list)
+{
+    std::vector<int> rows;
+    if (auto* tree = window_.ControlAs<QTreeWidget>(list)) {
+        for (QTreeWidgetItem* item : tree->selectedItems())
+            rows.push_back(tree->indexOfTopLevelItem(item));
+        std::sort(rows.begin(), rows.end());
+    }
+    return rows;
+}
+
+std::optional<std::filesystem::path> QtHost::AskSaveFilePath(Control dialog, const Text& title)
+{
+    auto* fileDialog = window_.ControlAs<QFileDialog>(dialog);
+    if (fileDialog == nullptr)
+        return std::nullopt;
+    fileDialog->setAcceptMode(QFileDialog::AcceptSave);
+    fileDialog->setFileMode(QFileDialog::AnyFile);
+    fileDialog->setWindowTitle(ToQString(title));
+    if (fileDialog->exec() != QDialog::Accepted || fileDialog->selectedFiles().isEmpty())
+        return std::nullopt;
+    return std::filesystem::path(fileDialog->selectedFiles().constFirst().toStdU16String());
+}
+
+bool QtHost::SetClipboardText(const Text& text)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard == nullptr)
+        return false;
+    const QString wanted = ToQString(text);
+    clipboard->setText(wanted);
+    return clipboard->text() == wanted;
+}
+
+bool QtHost::WriteFile(const std::filesystem::path& path, const ByteSet& bytes)
+{
+    QSaveFile file(PathToQString(path));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const auto length = static_cast<qint64>(bytes.size());
+    if (file.write(reinterpret_cast<const char*>(bytes.data()), length) != length) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+ByteSet QtHost::HttpGet(const Text& address)
+{
+    return http_.Get(WideToMultiByte(CodePage::Utf8, MultiByteToWide(CodePage::Gbk, address)));
+}
+
+void QtHost::OpenInBrowser(const Text& address)
+{
+    QDesktopServices::openUrl(QUrl(ToQString(address)));
+}
+
+void QtHost::ClosePlayer(Control)
+{
+    // The player area holds no media player yet, so there is no media to stop.
+}
+
+void QtHost::WritePlayerUrl(Control, const Text&)
+{
+    // The player area holds no media player yet, so no media can be opened.
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/Host.h"
+#include "platform/HttpClient.h"
+
+class MainWindow;
+
+// The Host of the running program: the controls of the main window and the real libraries.
+class QtHost : public Host {
+public:
+    QtHost(MainWindow& window, HttpClient http);
+
+    void ShowMessage(const Text& message, MessageStyle style) override;
+    Text ReadEditText(Control box) override;
+    void WriteEditText(Control box, const Text& text) override;
+    void WriteLabelCaption(Control label, const Text& caption) override;
+    void WritePicture(Control picture, const ByteSet& bytes) override;
+    ByteSet ReadPicture(Control picture) override;
+    void RemoveAllRows(Control list) override;
+    int AddRow(Control list) override;
+    void SetCellText(Control list, int row, int column, const Text& text) override;
+    std::vector<int> SelectedRows(Control list) override;
+    std::optional<std::filesystem::path> AskSaveFilePath(Control dialog, const Text& title) override;
+    bool SetClipboardText(const Text& text) override;
+    bool WriteFile(const std::filesystem::path& path, const ByteSet& bytes) override;
+    ByteSet HttpGet(const Text& address) override;
+    void OpenInBrowser(const Text& address) override;
+    void ClosePlayer(Control player) override;
+    void WritePlayerUrl(Control player, const Text& url) override;
+
+private:
+    MainWindow& window_;
+    HttpClient http_;
+};

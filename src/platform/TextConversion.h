@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/Text.h"
+
+#include <string>
+#include <string_view>
+
+// Conversions between byte texts of a code page and UTF-16, with the results of the Windows
+// routines MultiByteToWideChar and WideCharToMultiByte called with flags 0.
+namespace CodePage {
+inline constexpr unsigned SystemAnsi = 0; // the program's local code page, 936
+inline constexpr unsigned Gbk = 936;
+inline constexpr unsigned Utf8 = 65001;
+} // namespace CodePage
+
+bool IsSupportedCodePage(unsigned codePage);
+
+// The code units of `bytes` up to its first zero byte, read in `codePage`. Byte sequences that
+// are not valid in the code page become U+FFFD. An unknown code page gives the empty result.
+std::u16string MultiByteToWide(unsigned codePage, std::string_view bytes);
+
+// The bytes of `units` up to its first zero code unit, written in `codePage`. A character that
+// code page 936 cannot hold becomes one question mark per UTF-16 code unit; a lone surrogate
+// becomes U+FFFD in UTF-8. An unknown code page gives the empty result.
+std::string WideToMultiByte(unsigned codePage, std::u16string_view units);

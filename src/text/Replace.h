@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/Text.h"
+
+#include <optional>
+
+// Replaces the occurrences of `find` in `text`, found from left to right without overlap and
+// never inside text that a replacement put in. Matches begin only on character boundaries of
+// the local code page; without `caseSensitive` ASCII letters match in either case.
+//   replacement: what an occurrence becomes; omitted, occurrences are deleted.
+//   start: 1-based byte position where the search begins; omitted, 1. What stands before it is
+//          kept as it is.
+//   count: the most occurrences replaced; omitted, all of them.
+// An empty `find` leaves the text unchanged.
+Text ReplaceText(const Text& text, const Text& find, const std::optional<Text>& replacement,
+    std::optional<int> start, std::optional<int> count, bool caseSensitive);
+
+// Applies up to five find-and-replace pairs to `text`, one after the other, each on the result
+// of the one before. A pair left out changes nothing; an omitted `start` (or 0) means 1, and an
+// omitted `caseSensitive` means false.
+Text BatchReplace(const Text& text, std::optional<int> count, std::optional<int> start,
+    std::optional<bool> caseSensitive, const Text& find1, const Text& replacement1,
+    const std::optional<Text>& find2 = std::nullopt, const std::optional<Text>& replacement2 = std::nullopt,
+    const std::optional<Text>& find3 = std::nullopt, const std::optional<Text>& replacement3 = std::nullopt,
+    const std::optional<Text>& find4 = std::nullopt, const std::optional<Text>& replacement4 = std::nullopt,
+    const std::optional<Text>& find5 = std::nullopt, const std::optional<Text>& replacement5 = std::nullopt);

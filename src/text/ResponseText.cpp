@@ -1,0 +1,56 @@
+#include "text/ResponseText.h"
+
+#include "platform/TextConversion.h"
+
+namespace {
+
+ByteSet LittleEndianBytes(const std::u16string& units)
+{
+    ByteSet bytes;
+    bytes.reserve((units.size() + 1) * 2);
+    for (const char16_t unit : units) {
+        bytes.push_back(static_cast<unsigned char>(unit & 0xFF));
+        bytes.push_back(static_cast<unsigned char>(unit >> 8));
+    }
+    bytes.push_back(0);
+    bytes.push_back(0);
+    return bytes;
+}
+
+std::u16string CodeUnits(const ByteSet& wide)
+{
+    std::u16string units;
+    units.reserve(wide.size() / 2);
+    for (size_t i = 0; i + 1 < wide.size(); i += 2) {
+        const auto unit = static_cast<char16_t>(wide[i] | (wide[i + 1] << 8));
+        if (unit == 0)
+            break;
+        units.push_back(unit);
+    }
+    return units;
+}
+
+} // namespace
+
+Text DecodeResponseText(const Text& text)
+{
+    return WideToText(TextToWide(text), CodePage::Gbk);
+}
+
+ByteSet TextToWide(const Text& text, std::optional<unsigned> codePage)
+{
+    const unsigned page = codePage.value_or(CodePage::Utf8);
+    if (!IsSupportedCodePage(page))
+        return {};
+    return LittleEndianBytes(MultiByteToWide(page, text));
+}
+
+Text WideToText(const ByteSet& wide, std::optional<unsigned> codePage)
+{
+    return WideToMultiByte(codePage.value_or(CodePage::SystemAnsi), CodeUnits(wide));
+}
+
+Text Local(std::string_view utf8)
+{
+    return DecodeResponseText(Text(utf8));
+}

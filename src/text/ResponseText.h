@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/Text.h"
+
+#include <optional>
+#include <string_view>
+
+// A UTF-8 text as a text of the local code page 936.
+Text DecodeResponseText(const Text& text);
+
+// The text read in `codePage` (UTF-8 when omitted) as UTF-16 little-endian code units, the
+// terminating zero unit included: abc gives 8 bytes, the empty text 2. An unknown code page
+// gives no bytes at all.
+ByteSet TextToWide(const Text& text, std::optional<unsigned> codePage = std::nullopt);
+
+// The UTF-16 little-endian code units of `wide`, up to the first zero unit, written in
+// `codePage` (the local code page when omitted).
+Text WideToText(const ByteSet& wide, std::optional<unsigned> codePage = std::nullopt);
+
+// A literal written in UTF-8 in the source, such as a caption or a message, as local text.
+Text Local(std::string_view utf8);
