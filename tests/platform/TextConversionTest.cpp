@@ -1,0 +1,83 @@
+#include "platform/QtText.h"
+#include "platform/TextConversion.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ToGbk {
+    const char* what;
+    std::u16string units;
+    std::string bytes;
+};
+
+TEST(WideToMultiByte, WritesCodePage936AsWindowsDoes)
+{
+    for (const ToGbk& c : {
+             ToGbk{"ASCII unchanged", u"abc 123", "abc 123"},
+             ToGbk{"a Chinese character", u"\u4E2D", "\xD6\xD0"},
+             ToGbk{"the euro sign is one byte", u"\u20AC", "\x80"},
+             ToGbk{"an emoji gives a mark per code unit", u"a\U0001F600b", "a??b"},
+             ToGbk{"an invisible character is marked, not dropped", u"a\u200Bb", "a?b"},
+             ToGbk{"a lone surrogate", u"a\xD800z", "a?z"},
+             ToGbk{"a replacement character", u"\uFFFD", "?"},
+             ToGbk{"a fallback mapping is used", u"\u00C0", "\xA8\xA4"},
+             ToGbk{"a zero unit ends the input", std::u16string(u"ab\0cd", 5), "ab"},
+             ToGbk{"nothing", u"", ""},
+         }) {
+        EXPECT_EQ(WideToMultiByte(CodePage::Gbk, c.units), c.bytes) << c.what;
+        EXPECT_EQ(WideToMultiByte(CodePage::SystemAnsi, c.units), c.bytes) << c.what;
+    }
+}
+
+struct FromUtf8 {
+    const char* what;
+    std::string bytes;
+    std::u16string units;
+};
+
+TEST(MultiByteToWide, ReadsUtf8WithOneReplacementPerBadSequence)
+{
+    for (const FromUtf8& c : {
+             FromUtf8{"ASCII", "abc", u"abc"},
+             FromUtf8{"a Chinese character", "\xE4\xB8\xAD", u"\u4E2D"},
+             FromUtf8{"an emoji becomes a surrogate pair", "\xF0\x9F\x98\x80", u"\U0001F600"},
+             FromUtf8{"each stray byte is replaced", "a\xFF\xFE" "b", u"a\uFFFD\uFFFDb"},
+             FromUtf8{"a cut sequence is replaced once", "a\xE4\xB8x", u"a\uFFFDx"},
+             FromUtf8{"an encoded surrogate is not UTF-8", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+             FromUtf8{"a zero byte ends the input", std::string("ab\0cd", 5), u"ab"},
+             FromUtf8{"nothing", "", u""},
+         })
+        EXPECT_EQ(MultiByteToWide(CodePage::Utf8, c.bytes), c.units) << c.what;
+}
+
+TEST(MultiByteToWide, ReadsCodePage936)
+{
+    EXPECT_EQ(MultiByteToWide(CodePage::Gbk, "a\xD6\xD0"), u"a\u4E2D");
+    EXPECT_EQ(MultiByteToWide(CodePage::Gbk, "\x80"), u"\u20AC");
+    EXPECT_EQ(MultiByteToWide(CodePage::Gbk, "a\x81"), u"a\uFFFD") << "a lead byte without its second byte";
+}
+
+TEST(WideToMultiByte, WritesUtf8WithLoneSurrogatesReplaced)
+{
+    EXPECT_EQ(WideToMultiByte(CodePage::Utf8, u"\u4E2D\U0001F600"), "\xE4\xB8\xAD\xF0\x9F\x98\x80");
+    EXPECT_EQ(WideToMultiByte(CodePage::Utf8, u"a\xD800"), "a\xEF\xBF\xBD");
+}
+
+TEST(Conversion, AnUnknownCodePageGivesNothing)
+{
+    EXPECT_FALSE(IsSupportedCodePage(1252));
+    EXPECT_EQ(MultiByteToWide(1252, "abc"), u"");
+    EXPECT_EQ(WideToMultiByte(1252, u"abc"), "");
+}
+
+TEST(QtText, LocalTextCrossesToQtAndBack)
+{
+    const Text local = "\xB2\xA5\xB7\xC5 ok"; // 播放 ok
+    EXPECT_EQ(ToQString(local), QString::fromUtf8("播放 ok"));
+    EXPECT_EQ(FromQString(ToQString(local)), local);
+    EXPECT_EQ(FromQString(QString::fromUtf8("😀")), "??");
+    EXPECT_EQ(QStringFromUtf8("封面"), QString::fromUtf8("封面"));
+}
+
+} // namespace
