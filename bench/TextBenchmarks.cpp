@@ -33,8 +33,8 @@ void BatchReplaceOf10KBDescription(benchmark::State& state)
         description += DecodeResponseText("第一行\\n \\\"引号\\\" second line\\n");
     description += "\"";
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            BatchReplace(description, std::nullopt, std::nullopt, std::nullopt, "\\n", "\r\n", Text("\""), Text()));
+        benchmark::DoNotOptimize(BatchReplace(
+            description, std::nullopt, std::nullopt, std::nullopt, "\\n", "\r\n", Text("\""), Text()));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * description.size()));
 }
 BENCHMARK(BatchReplaceOf10KBDescription);

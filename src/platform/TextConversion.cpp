@@ -38,11 +38,18 @@ struct ConverterCloser {
 };
 using Converter = std::unique_ptr<UConverter, ConverterCloser>;
 
+Converter OpenConverter(const char* name)
+{
+    UErrorCode error = U_ZERO_ERROR;
+    Converter converter(ucnv_open(name, &error));
+    return U_SUCCESS(error) ? std::move(converter) : nullptr;
+}
+
 Converter OpenGbkConverter()
 {
     UErrorCode error = U_ZERO_ERROR;
-    Converter converter(ucnv_open("windows-936", &error));
-    if (U_FAILURE(error))
+    Converter converter = OpenConverter("windows-936");
+    if (!converter)
         return nullptr;
     ucnv_setFallback(converter.get(), true);
     ucnv_setFromUCallBack(converter.get(), QuestionMarkPerCodeUnit, nullptr, nullptr, nullptr, &error);
@@ -87,9 +94,8 @@ std::string WideToUtf8(std::u16string_view units)
     return bytes;
 }
 
-std::u16string GbkToWide(std::string_view bytes)
+std::u16string ToWide(UConverter* converter, std::string_view bytes)
 {
-    UConverter* converter = GbkConverter();
     if (converter == nullptr)
         return {};
     std::u16string units(bytes.size(), u'\0');
@@ -130,8 +136,14 @@ std::u16string MultiByteToWide(unsigned codePage, std::string_view bytes)
     if (codePage == CodePage::Utf8)
         return Utf8ToWide(bytes);
     if (IsGbk(codePage))
-        return GbkToWide(bytes);
+        return ToWide(GbkConverter(), bytes);
     return {};
+}
+
+std::u16string Cesu8ToWide(std::string_view bytes)
+{
+    thread_local Converter converter = OpenConverter("CESU-8");
+    return ToWide(converter.get(), UpToFirstZero(bytes));
 }
 
 std::string WideToMultiByte(unsigned codePage, std::u16string_view units)

@@ -19,6 +19,10 @@ bool IsSupportedCodePage(unsigned codePage);
 // are not valid in the code page become U+FFFD. An unknown code page gives the empty result.
 std::u16string MultiByteToWide(unsigned codePage, std::string_view bytes);
 
+// The code units of CESU-8 `bytes` (UTF-8 in which each surrogate is written on its own, as the
+// script engine writes its strings), up to the first zero byte.
+std::u16string Cesu8ToWide(std::string_view bytes);
+
 // The bytes of `units` up to its first zero code unit, written in `codePage`. A character that
 // code page 936 cannot hold becomes one question mark per UTF-16 code unit; a lone surrogate
 // becomes U+FFFD in UTF-8. An unknown code page gives the empty result.

@@ -1,74 +1,26 @@
 #include "text/Replace.h"
 
+#include "text/Search.h"
+
 #include <algorithm>
 #include <array>
-
-namespace {
-
-bool IsLeadByte(unsigned char byte)
-{
-    return byte >= 0x81 && byte <= 0xFE;
-}
-
-// Bytes taken by the character that begins at `position`: two for a lead byte with a byte after
-// it, else one.
-size_t CharacterLength(const Text& text, size_t position)
-{
-    const bool twoBytes
-        = IsLeadByte(static_cast<unsigned char>(text[position])) && position + 1 < text.size();
-    return twoBytes ? 2 : 1;
-}
-
-char FoldAscii(char byte)
-{
-    return (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : byte;
-}
-
-// Whether `find` stands in `text` at `position`, a character boundary. The second byte of a
-// two-byte character is compared exactly even when it looks like an ASCII letter.
-bool MatchesAt(const Text& text, size_t position, const Text& find, bool caseSensitive)
-{
-    if (text.size() - position < find.size())
-        return false;
-    for (size_t i = 0; i < find.size();) {
-        const size_t length = CharacterLength(find, i);
-        if (length == 1 && !caseSensitive) {
-            if (FoldAscii(text[position + i]) != FoldAscii(find[i]))
-                return false;
-        } else if (text.compare(position + i, length, find, i, length) != 0) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
-} // namespace
 
 Text ReplaceText(const Text& text, const Text& find, const std::optional<Text>& replacement,
     std::optional<int> start, std::optional<int> count, bool caseSensitive)
 {
-    if (find.empty())
-        return text;
-    const size_t searchFrom = static_cast<size_t>(std::max(start.value_or(1), 1) - 1);
     const Text& putIn = replacement ? *replacement : Text();
-    int replaced = 0;
-
-    Text result;
-    result.reserve(text.size());
-    for (size_t position = 0; position < text.size();) {
-        const bool mayReplace = !count || replaced < *count;
-        if (position >= searchFrom && mayReplace && MatchesAt(text, position, find, caseSensitive)) {
-            result += putIn;
-            position += find.size();
-            ++replaced;
-            continue;
-        }
-        const size_t length = CharacterLength(text, position);
-        result.append(text, position, length);
-        position += length;
+    const size_t searchFrom
+        = BoundaryAtOrAfter(text, static_cast<size_t>(std::max(start.value_or(1), 1) - 1));
+    Text result = text.substr(0, searchFrom);
+    size_t position = searchFrom;
+    for (int replaced = 0; !count || replaced < *count; ++replaced) {
+        const auto found = FindText(text, find, position, caseSensitive);
+        if (!found)
+            break;
+        result.append(text, position, *found - position).append(putIn);
+        position = *found + find.size();
     }
-    return result;
+    return result.append(text, std::min(position, text.size()));
 }
 
 Text BatchReplace(const Text& text, std::optional<int> count, std::optional<int> start,

@@ -1,0 +1,344 @@
+#include "json/ScriptJson.h"
+
+#include "text/Replace.h"
+#include "text/Search.h"
+
+#include <charconv>
+#include <cmath>
+
+ByteSet ScriptSetupText();
+
+namespace {
+
+const Text& SetupScript()
+{
+    static const Text script = [] {
+        const ByteSet bytes = ScriptSetupText();
+        return Text(bytes.begin(), bytes.end());
+    }();
+    return script;
+}
+
+// `text` as a single-quoted script string literal that holds exactly the text, whatever it holds.
+// Escapes go between whole characters, so that a second byte that looks like a backslash stays
+// part of its character; a lead byte without its second byte, which is no character, becomes a
+// question mark rather than joining the escape after it. Line and paragraph separators cannot
+// occur in local text.
+Text QuotedLiteral(const Text& text)
+{
+    Text literal = "'";
+    literal.reserve(text.size() + 2);
+    for (size_t position = 0; position < text.size();) {
+        const size_t length = CharacterLength(text, position);
+        const char byte = text[position];
+        if (length == 1 && byte == '\\')
+            literal += "\\\\";
+        else if (length == 1 && byte == '\'')
+            literal += "\\'";
+        else if (length == 1 && byte == '\r')
+            literal += "\\r";
+        else if (length == 1 && byte == '\n')
+            literal += "\\n";
+        else if (length == 1 && IsLeadByte(static_cast<unsigned char>(byte)))
+            literal += '?';
+        else
+            literal.append(text, position, length);
+        position += length;
+    }
+    return literal + "'";
+}
+
+Text ValueSource(const Text& value, bool isRaw)
+{
+    return isRaw ? value : QuotedLiteral(value);
+}
+
+// Decimal text of a number: integral values as plain digits, others in the shortest form that
+// reads back as the same number.
+Text NumberText(double number)
+{
+    char digits[64];
+    const bool integral = std::isfinite(number) && number == std::trunc(number) && std::fabs(number) < 1e21;
+    const auto written = integral
+        ? std::to_chars(digits, digits + sizeof digits, number, std::chars_format::fixed, 0)
+        : std::to_chars(digits, digits + sizeof digits, number);
+    return Text(digits, written.ptr);
+}
+
+Text IndexText(int index)
+{
+    return std::to_string(index);
+}
+
+int IntegerOf(const Text& text)
+{
+    int value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+int TruncatedCount(double count)
+{
+    if (!std::isfinite(count))
+        return 0;
+    return static_cast<int>(std::trunc(count));
+}
+
+TextArray SplitAtCommas(const Text& text)
+{
+    TextArray names;
+    size_t begin = 0;
+    for (size_t comma = text.find(','); comma != Text::npos; comma = text.find(',', begin)) {
+        names.push_back(text.substr(begin, comma - begin));
+        begin = comma + 1;
+    }
+    if (begin < text.size())
+        names.push_back(text.substr(begin));
+    return names;
+}
+
+Text Stringify(const Text& member)
+{
+    return "JSON.stringify(" + member + ")";
+}
+
+} // namespace
+
+ScriptJson::ScriptJson()
+    : rootVariable("da")
+{
+}
+
+// A copy shares the engine, so the engine must exist before it is shared.
+ScriptJson::ScriptJson(const ScriptJson& other)
+    : rootVariable(other.rootVariable)
+{
+    other.Engine();
+    engine = other.engine;
+    engineMade = other.engineMade;
+}
+
+ScriptJson& ScriptJson::operator=(const ScriptJson& other)
+{
+    if (this != &other) {
+        other.Engine();
+        rootVariable = other.rootVariable;
+        engine = other.engine;
+        engineMade = other.engineMade;
+    }
+    return *this;
+}
+
+ScriptEngine* ScriptJson::Engine() const
+{
+    if (!engineMade) {
+        engineMade = true;
+        engine = CreateScriptEngine(SetupScript());
+        if (engine)
+            engine->Eval("var " + rootVariable + "={}");
+    }
+    return engine.get();
+}
+
+void ScriptJson::InitEngine()
+{
+    engineMade = false;
+    engine.reset();
+}
+
+Text ScriptJson::Member(const Text& path, Join join) const
+{
+    if (path.empty())
+        return join == Join::RootOrBracket || join == Join::RootOrPlain ? rootVariable : rootVariable + ".";
+    if (path.front() == '[' && (join == Join::Bracket || join == Join::RootOrBracket))
+        return rootVariable + path;
+    return rootVariable + "." + path;
+}
+
+void ScriptJson::Evaluate(const Text& code)
+{
+    if (ScriptEngine* script = Engine())
+        script->Eval(code);
+}
+
+Text ScriptJson::EvaluateText(const Text& code)
+{
+    ScriptEngine* script = Engine();
+    return script ? script->EvalText(code) : Text();
+}
+
+double ScriptJson::EvaluateNumber(const Text& code)
+{
+    ScriptEngine* script = Engine();
+    return script ? script->EvalNumber(code) : 0;
+}
+
+bool ScriptJson::EvaluateBoolean(const Text& code)
+{
+    ScriptEngine* script = Engine();
+    return script && script->EvalBoolean(code);
+}
+
+bool ScriptJson::Parse(const Text& json)
+{
+    // A document whose engine could not be made stays without one.
+    if (engineMade && !engine)
+        return false;
+    InitEngine();
+    if (!Engine())
+        return false;
+    Evaluate("var " + rootVariable + "=null");
+    engine->AddCode("var " + rootVariable + "=JSON.parse(" + QuotedLiteral(json) + ")");
+    return EvaluateBoolean("null !=" + rootVariable);
+}
+
+Text ScriptJson::ToJson()
+{
+    return EvaluateText(Stringify(rootVariable));
+}
+
+void ScriptJson::Reset(int kind)
+{
+    if (kind == 0 || kind == 4)
+        Evaluate("var " + rootVariable + "={}");
+    else if (kind == 5)
+        Evaluate("var " + rootVariable + "=new Array()");
+}
+
+void ScriptJson::Clear()
+{
+    Evaluate(rootVariable + "={}");
+}
+
+void ScriptJson::SetRoot(const Text& value, bool isRaw)
+{
+    Evaluate(rootVariable + "=" + ValueSource(value, isRaw));
+}
+
+void ScriptJson::SetValue(const Text& path, const Text& value, bool isExpression)
+{
+    if (isExpression)
+        Evaluate(Member(path, Join::Plain) + "= eval(" + (value.empty() ? Text("{}") : value) + ")");
+    else
+        Evaluate(Member(path, Join::Plain) + "=" + QuotedLiteral(value));
+}
+
+void ScriptJson::SetExpression(const Text& path, const Text& expression)
+{
+    Evaluate(Member(path, Join::Plain) + "= eval(" + expression + ")");
+}
+
+void ScriptJson::SetNumber(const Text& path, double number)
+{
+    Evaluate(Member(path, Join::Plain) + "=" + NumberText(number));
+}
+
+double ScriptJson::GetNumber(const Text& path)
+{
+    return EvaluateNumber(Member(path, Join::Plain));
+}
+
+Text ScriptJson::GetJson(const Text& path)
+{
+    return EvaluateText(Stringify(Member(path, Join::Plain)));
+}
+
+Text ScriptJson::GetText(const Text& path, bool asJson)
+{
+    if (asJson)
+        return EvaluateText(Stringify(Member(path, Join::Bracket)));
+    if (!Engine())
+        return {};
+    if (GetType(path) == 2)
+        return NumberText(GetNumber(path));
+    return EvaluateText(Member(path, Join::Bracket));
+}
+
+ScriptJson ScriptJson::DocumentOf(const Text& json)
+{
+    ScriptJson document;
+    document.Parse(json);
+    return document;
+}
+
+ScriptJson ScriptJson::GetObject(const Text& path)
+{
+    return DocumentOf(EvaluateText(Stringify(Member(path, Join::Bracket))));
+}
+
+int ScriptJson::Count(const Text& path)
+{
+    return TruncatedCount(EvaluateNumber("get__count(" + Member(path, Join::RootOrBracket) + ")"));
+}
+
+bool ScriptJson::Has(const Text& path)
+{
+    return EvaluateBoolean(Member(path, Join::Plain) + " !=null");
+}
+
+int ScriptJson::GetType(const Text& path)
+{
+    const Text member = Member(path, Join::RootOrPlain);
+    if (EvaluateBoolean(member + "==null"))
+        return 0;
+    const Text type = EvaluateText("typeof (" + member + ")");
+    if (type == "string")
+        return 6;
+    if (type == "object")
+        return EvaluateText(Stringify(member)).starts_with('[') ? 5 : 4;
+    if (type == "number")
+        return 2;
+    if (type == "boolean")
+        return 1;
+    return -1;
+}
+
+int ScriptJson::ListKeys(TextArray& names, const Text& path)
+{
+    const Text member = Member(path, Join::RootOrPlain);
+    Text keys = EvaluateText("var ary=''; for (var key in " + member + ") {ary=ary+ key+','; }");
+    keys = ReplaceText(keys, "toJSONString,", std::nullopt, std::nullopt, std::nullopt, true);
+    keys = ReplaceText(keys, "parseJSON,", std::nullopt, std::nullopt, std::nullopt, true);
+    Evaluate("ary=null");
+    names = SplitAtCommas(keys);
+    return static_cast<int>(names.size());
+}
+
+void ScriptJson::Push(const Text& value, const Text& arrayPath, bool isRaw)
+{
+    const Text array = Member(arrayPath, Join::RootOrPlain);
+    Evaluate("if (Object.prototype.toString.call(" + array + ") != '[object Array]') { " + array
+        + "=new Array();} " + array + ".push(" + ValueSource(value, isRaw) + ")");
+}
+
+ScriptJson ScriptJson::GetElementObject(int index, const Text& arrayPath)
+{
+    return DocumentOf(
+        EvaluateText(Stringify(Member(arrayPath, Join::RootOrPlain) + "[" + IndexText(index) + "]")));
+}
+
+Text ScriptJson::GetElementText(int index, const Text& arrayPath, bool asJson)
+{
+    const Text element = Member(arrayPath, Join::RootOrPlain) + "[" + IndexText(index) + "]";
+    return EvaluateText(asJson ? Stringify(element) : element);
+}
+
+void ScriptJson::SetElement(int index, const Text& value, bool isRaw)
+{
+    Evaluate(rootVariable + "[" + IndexText(index) + "]=" + ValueSource(value, isRaw));
+}
+
+void ScriptJson::RemoveElement(int index)
+{
+    Evaluate(rootVariable + ".splice(" + IndexText(index) + ",1)");
+}
+
+void ScriptJson::RemoveAtPath(const Text& path)
+{
+    const Text base = TextBefore(path, "[", 1, false);
+    const Text indexText = TextBetween(path, "[", "]", 1, false);
+    ScriptJson scratch;
+    scratch.Parse(GetText(base, true));
+    scratch.RemoveElement(IntegerOf(indexText));
+    SetExpression(base, scratch.ToJson());
+}

@@ -1,0 +1,199 @@
+// The script engine on Duktape. Making a whole Duktape heap for every engine is slow, so all
+// engines of a thread live in one heap, each as a Duktape thread with a global environment and
+// built-ins of its own: no global, value or prototype change reaches from one engine to another.
+// The set-up script is compiled once per heap and loaded into each new engine as bytecode.
+
+#include "platform/ScriptEngine.h"
+
+#include "platform/TextConversion.h"
+
+#include <duktape.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+std::string ToScriptSource(const Text& code)
+{
+    return WideToMultiByte(CodePage::Utf8, MultiByteToWide(CodePage::Gbk, code));
+}
+
+Text FromEngineString(const char* bytes, duk_size_t length)
+{
+    return WideToMultiByte(CodePage::Gbk, Cesu8ToWide(std::string_view(bytes, length)));
+}
+
+[[noreturn]] void OnFatalError(void*, const char*)
+{
+    std::abort();
+}
+
+class SharedHeap {
+public:
+    SharedHeap()
+        : heap_(duk_create_heap(nullptr, nullptr, nullptr, nullptr, OnFatalError))
+    {
+    }
+    ~SharedHeap()
+    {
+        if (heap_)
+            duk_destroy_heap(heap_);
+    }
+    SharedHeap(const SharedHeap&) = delete;
+    SharedHeap& operator=(const SharedHeap&) = delete;
+
+    // A new Duktape thread with its own global environment, kept alive in the heap stash under
+    // `slot` until Release.
+    duk_context* NewThread(duk_uarridx_t& slot)
+    {
+        if (!heap_)
+            return nullptr;
+        slot = nextSlot_++;
+        duk_push_heap_stash(heap_);
+        duk_push_thread_new_globalenv(heap_);
+        duk_context* thread = duk_get_context(heap_, -1);
+        duk_put_prop_index(heap_, -2, slot);
+        duk_pop(heap_);
+        return thread;
+    }
+
+    void Release(duk_uarridx_t slot)
+    {
+        duk_push_heap_stash(heap_);
+        duk_del_prop_index(heap_, -1, slot);
+        duk_pop(heap_);
+    }
+
+    // Pushes the set-up script onto `thread` as a function of that thread's global environment.
+    bool PushSetup(duk_context* thread, const Text& setupScript)
+    {
+        if (setupScript != setupSource_ && !Compile(setupScript))
+            return false;
+        void* buffer = duk_push_fixed_buffer(thread, setupBytecode_.size());
+        std::copy(setupBytecode_.begin(), setupBytecode_.end(), static_cast<unsigned char*>(buffer));
+        duk_load_function(thread);
+        return true;
+    }
+
+private:
+    bool Compile(const Text& setupScript)
+    {
+        const std::string source = ToScriptSource(setupScript);
+        if (duk_pcompile_lstring(heap_, 0, source.data(), source.size()) != 0) {
+            duk_pop(heap_);
+            return false;
+        }
+        duk_dump_function(heap_);
+        duk_size_t size = 0;
+        const auto* bytes = static_cast<const unsigned char*>(duk_get_buffer(heap_, -1, &size));
+        setupBytecode_.assign(bytes, bytes + size);
+        setupSource_ = setupScript;
+        duk_pop(heap_);
+        return true;
+    }
+
+    duk_context* heap_;
+    duk_uarridx_t nextSlot_ = 0;
+    Text setupSource_;
+    std::vector<unsigned char> setupBytecode_;
+};
+
+SharedHeap& HeapOfThisThread()
+{
+    thread_local SharedHeap heap;
+    return heap;
+}
+
+class DuktapeEngine : public ScriptEngine {
+public:
+    DuktapeEngine(SharedHeap& heap, duk_context* thread, duk_uarridx_t slot)
+        : heap_(heap)
+        , thread_(thread)
+        , slot_(slot)
+    {
+    }
+    ~DuktapeEngine() override { heap_.Release(slot_); }
+    DuktapeEngine(const DuktapeEngine&) = delete;
+    DuktapeEngine& operator=(const DuktapeEngine&) = delete;
+
+    bool RunSetup(const Text& setupScript)
+    {
+        if (!heap_.PushSetup(thread_, setupScript))
+            return false;
+        const bool ran = duk_pcall(thread_, 0) == DUK_EXEC_SUCCESS;
+        duk_pop(thread_);
+        return ran;
+    }
+
+    void AddCode(const Text& code) override { Eval(code); }
+
+    void Eval(const Text& code) override
+    {
+        Run(code);
+        duk_pop(thread_);
+    }
+
+    Text EvalText(const Text& code) override
+    {
+        Text result;
+        if (Run(code) && !duk_is_null_or_undefined(thread_, -1)) {
+            duk_size_t length = 0;
+            const char* bytes = duk_safe_to_lstring(thread_, -1, &length);
+            result = FromEngineString(bytes, length);
+        }
+        duk_pop(thread_);
+        return result;
+    }
+
+    double EvalNumber(const Text& code) override
+    {
+        double result = 0;
+        if (Run(code) && !duk_is_null_or_undefined(thread_, -1)) {
+            const bool isNumber = duk_is_number(thread_, -1);
+            result = duk_to_number(thread_, -1);
+            if (!isNumber && std::isnan(result))
+                result = 0;
+        }
+        duk_pop(thread_);
+        return result;
+    }
+
+    bool EvalBoolean(const Text& code) override
+    {
+        const bool result = Run(code) && duk_to_boolean(thread_, -1);
+        duk_pop(thread_);
+        return result;
+    }
+
+private:
+    // Compiles and runs `code` as global program code; leaves its value, or the error, on the
+    // stack and tells whether it ran.
+    bool Run(const Text& code)
+    {
+        const std::string source = ToScriptSource(code);
+        if (duk_pcompile_lstring(thread_, 0, source.data(), source.size()) != 0)
+            return false;
+        return duk_pcall(thread_, 0) == DUK_EXEC_SUCCESS;
+    }
+
+    SharedHeap& heap_;
+    duk_context* thread_;
+    duk_uarridx_t slot_;
+};
+
+} // namespace
+
+std::shared_ptr<ScriptEngine> CreateScriptEngine(const Text& setupScript)
+{
+    SharedHeap& heap = HeapOfThisThread();
+    duk_uarridx_t slot = 0;
+    duk_context* thread = heap.NewThread(slot);
+    if (thread == nullptr)
+        return nullptr;
+    auto engine = std::make_shared<DuktapeEngine>(heap, thread, slot);
+    if (!engine->RunSetup(setupScript))
+        return nullptr;
+    return engine;
+}

@@ -1,0 +1,33 @@
+#include "text/Search.h"
+#include "text/ResponseText.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(TextBefore, GivesWhatStandsBeforeTheMarker)
+{
+    EXPECT_EQ(TextBefore("list[3]", "[", 1, false), "list");
+    EXPECT_EQ(TextBefore("[3]", "[", 1, false), "");
+    EXPECT_EQ(TextBefore("list", "[", 1, false), "") << "no marker";
+    EXPECT_EQ(TextBefore("a[b[c", "[", 3, false), "a[b") << "from a later start";
+    EXPECT_EQ(TextBefore("aXbxc", "x", 0, true), "a") << "a start below 1 and no case";
+    EXPECT_EQ(TextBefore("\x81\x5B"
+                         "a[",
+                  "[", 1, false),
+        "\x81\x5B"
+        "a")
+        << "not inside a character";
+}
+
+TEST(TextBetween, GivesWhatStandsBetweenTheMarkers)
+{
+    EXPECT_EQ(TextBetween("a[12]b", "[", "]", 1, false), "12");
+    EXPECT_EQ(TextBetween("a[12]b", "(", "]", 1, false), "") << "no left marker";
+    EXPECT_EQ(TextBetween("a[12b", "[", "]", 1, false), "") << "no right marker";
+    EXPECT_EQ(TextBetween("list[]", "[", "]", 1, false), "");
+    EXPECT_EQ(TextBetween("x]a[1][2]", "[", "]", 1, false), "1") << "the right marker after the left";
+    EXPECT_EQ(TextBetween("say \"hi\" now", Local("#引号"), Local("#引号"), 1, false), "hi");
+}
+
+} // namespace
