@@ -1,0 +1,71 @@
+#include "support/FakeService.h"
+
+#include <QFile>
+#include <QJsonDocument>
+
+#include <stdexcept>
+
+namespace {
+
+QString CertificateFolder()
+{
+    static QTemporaryDir folder;
+    return folder.path();
+}
+
+} // namespace
+
+FakeService::FakeService(const QJsonObject& routes, Certificate certificate)
+{
+    QFile routesFile(folder_.filePath("routes.json"));
+    if (!routesFile.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write the routes");
+    routesFile.write(QJsonDocument(routes).toJson());
+    routesFile.close();
+
+    QStringList arguments = { FAKE_SERVICE_SCRIPT, "--certs", CertificateFolder(), "--routes",
+        routesFile.fileName(), "--log", folder_.filePath("requests.log") };
+    if (certificate == Certificate::SelfSigned)
+        arguments << "--self-signed";
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start("python3", arguments);
+    while (process_.waitForReadyRead(30'000) && !process_.canReadLine()) { }
+    const QByteArray line = process_.readLine().trimmed();
+    if (!line.startsWith("port "))
+        throw std::runtime_error("the fake service did not start");
+    port_ = line.mid(5).toInt();
+}
+
+FakeService::~FakeService()
+{
+    process_.kill();
+    process_.waitForFinished();
+}
+
+std::string FakeService::CaFile()
+{
+    return (CertificateFolder() + "/ca.pem").toStdString();
+}
+
+std::string FakeService::ConnectTo(const std::string& host) const
+{
+    return host + ":443:127.0.0.1:" + std::to_string(port_);
+}
+
+std::string FakeService::Url(const std::string& target, const std::string& host) const
+{
+    return "https://" + host + ":" + std::to_string(port_) + target;
+}
+
+std::vector<FakeService::Request> FakeService::Requests() const
+{
+    std::vector<Request> requests;
+    QFile log(folder_.filePath("requests.log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return requests;
+    while (!log.atEnd()) {
+        const QJsonObject entry = QJsonDocument::fromJson(log.readLine()).object();
+        requests.push_back({ entry["target"].toString().toStdString(), entry["headers"].toObject() });
+    }
+    return requests;
+}

@@ -1,0 +1,166 @@
+#!/usr/bin/env python3
+"""A local stand-in for the video service, over real TLS, for the tests.
+
+usage: fake_service.py --certs DIR --routes FILE [--log FILE] [--self-signed]
+
+Makes (once) a certificate authority and a server certificate in DIR with openssl, listens on
+127.0.0.1 at a free port and prints "port N" when ready. FILE is JSON that maps a request target
+(path and query, exactly as requested) to an answer:
+  {"status": 200, "file": "path", "type": "video/mp4"}   body from a file, with Range support
+  {"status": 200, "text": "..."}                          body from a text, sent as UTF-8
+  {"status": 302, "location": "file:///etc/passwd"}       a redirect
+  {"hang": true}                                          accepts and never answers
+  {"cut": true}                                           announces a body and closes halfway
+  {"huge": 209715200}                                     that many bytes of zeros
+Unknown targets get 404. Every request is appended to the log as a JSON line with its target and
+headers. With --self-signed the server shows a certificate that no test trusts.
+"""
+import argparse
+import http.server
+import json
+import os
+import socketserver
+import ssl
+import subprocess
+import sys
+import threading
+import time
+
+HOSTS = ["localhost", "api.vc.bilibili.com", "api.bilibili.com", "media.example", "127.0.0.1"]
+
+
+def openssl(*arguments):
+    subprocess.run(["openssl", *arguments], check=True, capture_output=True)
+
+
+def make_certificates(folder):
+    ca, ca_key = os.path.join(folder, "ca.pem"), os.path.join(folder, "ca.key")
+    server, server_key = os.path.join(folder, "server.pem"), os.path.join(folder, "server.key")
+    alone, alone_key = os.path.join(folder, "self.pem"), os.path.join(folder, "self.key")
+    if os.path.exists(server) and os.path.exists(alone):
+        return
+    names = ",".join(("IP:" if h[0].isdigit() else "DNS:") + h for h in HOSTS)
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=Test CA",
+            "-keyout", ca_key, "-out", ca)
+    request = os.path.join(folder, "server.csr")
+    openssl("req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=localhost", "-keyout", server_key,
+            "-out", request)
+    extensions = os.path.join(folder, "server.ext")
+    with open(extensions, "w") as f:
+        f.write("subjectAltName=" + names + "\n")
+    openssl("x509", "-req", "-in", request, "-CA", ca, "-CAkey", ca_key, "-CAcreateserial",
+            "-days", "2", "-out", server, "-extfile", extensions)
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=localhost",
+            "-addext", "subjectAltName=" + names, "-keyout", alone_key, "-out", alone)
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    routes = {}
+    log_path = None
+    log_lock = threading.Lock()
+
+    def log_message(self, *arguments):
+        pass
+
+    def record(self):
+        if not self.log_path:
+            return
+        entry = {"target": self.path, "headers": {k.lower(): v for k, v in self.headers.items()}}
+        with self.log_lock, open(self.log_path, "a") as log:
+            log.write(json.dumps(entry) + "\n")
+
+    def do_GET(self):
+        self.record()
+        route = self.routes.get(self.path)
+        if route is None:
+            return self.answer(404, b"not found", "text/plain")
+        if route.get("hang"):
+            time.sleep(3600)
+            return
+        if route.get("cut"):
+            self.send_response(200)
+            self.send_header("Content-Length", "1000")
+            self.end_headers()
+            self.wfile.write(b"x" * 500)
+            self.wfile.flush()
+            self.close_connection = True
+            self.connection.shutdown(2)
+            return
+        if "huge" in route:
+            return self.answer_huge(route["huge"])
+        if "location" in route:
+            self.send_response(route.get("status", 302))
+            self.send_header("Location", route["location"])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        if "file" in route:
+            with open(route["file"], "rb") as f:
+                body = f.read()
+        else:
+            body = route.get("text", "").encode("utf-8")
+        self.answer(route.get("status", 200), body, route.get("type", "application/json"))
+
+    def answer(self, status, body, content_type):
+        first, last = 0, len(body) - 1
+        wanted = self.headers.get("Range", "")
+        if status == 200 and wanted.startswith("bytes=") and body:
+            start, _, end = wanted[len("bytes="):].partition("-")
+            first = int(start) if start else 0
+            last = min(int(end), len(body) - 1) if end else len(body) - 1
+            status = 206
+        part = body[first:last + 1]
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Accept-Ranges", "bytes")
+        if status == 206:
+            self.send_header("Content-Range", "bytes %d-%d/%d" % (first, last, len(body)))
+        self.send_header("Content-Length", str(len(part)))
+        self.end_headers()
+        try:
+            self.wfile.write(part)
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+            pass
+
+    def answer_huge(self, size):
+        self.send_response(200)
+        self.send_header("Content-Length", str(size))
+        self.end_headers()
+        chunk = b"\0" * (1 << 20)
+        try:
+            for _ in range(size // len(chunk)):
+                self.wfile.write(chunk)
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+            pass
+
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--certs", required=True)
+    parser.add_argument("--routes", required=True)
+    parser.add_argument("--log")
+    parser.add_argument("--self-signed", action="store_true")
+    options = parser.parse_args()
+
+    make_certificates(options.certs)
+    with open(options.routes) as f:
+        Handler.routes = json.load(f)
+    Handler.log_path = options.log
+
+    name = "self" if options.self_signed else "server"
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(os.path.join(options.certs, name + ".pem"),
+                            os.path.join(options.certs, name + ".key"))
+    server = Server(("127.0.0.1", 0), Handler)
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+    print("port", server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
