@@ -13,6 +13,7 @@ WindowForm MainWindowForm()
         .outer = {50, 50, 711, 698},
         .icon = WindowIcon(),
         .startingPicture = StartingCoverPicture(),
+        .playerReferrer = VideoPageSite,
         .font = {Local("微软雅黑"), {"Noto Sans CJK SC", "WenQuanYi Micro Hei"}, 12},
         .controls =
             {

@@ -14,7 +14,7 @@ std::unique_ptr<QApplication> StartToolkitUnlessRunning()
         return nullptr;
     static int argumentCount = 1;
     static char programName[] = "clipscope";
-    static char* arguments[] = { programName, nullptr };
+    static char* arguments[] = {programName, nullptr};
     return std::make_unique<QApplication>(argumentCount, arguments);
 }
 

@@ -65,7 +65,7 @@ ByteSet HttpClient::Get(const std::string& url) const
     for (const std::string& entry : options_.connectTo)
         connectTo.reset(curl_slist_append(connectTo.release(), entry.c_str()));
 
-    Download download { {}, options_.maxBodyBytes };
+    Download download {{}, options_.maxBodyBytes};
     CURL* handle = curl.get();
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");

@@ -12,8 +12,8 @@
 class HttpClient {
 public:
     struct Options {
-        std::chrono::milliseconds connectTimeout { 10'000 };
-        std::chrono::milliseconds requestTimeout { 30'000 };
+        std::chrono::milliseconds connectTimeout {10'000};
+        std::chrono::milliseconds requestTimeout {30'000};
         std::size_t maxBodyBytes = 64u << 20;
         long maxRedirects = 5;
         // For tests only: a certificate file trusted in place of the system's bundle, and

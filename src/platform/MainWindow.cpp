@@ -1,6 +1,9 @@
 #include "platform/MainWindow.h"
 
+#include "platform/HttpClient.h"
+#include "platform/MediaPlayer.h"
 #include "platform/QtText.h"
+#include "platform/TextConversion.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -63,17 +66,6 @@ QLabel* MakeHyperlinkLabel(QWidget* parent, const ControlForm& form)
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     label->setOpenExternalLinks(true);
     return label;
-}
-
-QFrame* MakePlayerArea(QWidget* parent)
-{
-    auto* frame = new QFrame(parent);
-    frame->setFrameShape(QFrame::NoFrame);
-    frame->setAutoFillBackground(true);
-    QPalette palette = frame->palette();
-    palette.setColor(QPalette::Window, Qt::black);
-    frame->setPalette(palette);
-    return frame;
 }
 
 PictureBox* MakePictureBox(QWidget* parent, const WindowForm& window)
@@ -179,8 +171,9 @@ void PictureBox::ShowScaled()
         setPixmap(image_.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
-MainWindow::MainWindow(const WindowForm& form)
+MainWindow::MainWindow(const WindowForm& form, std::optional<std::string> mediaCaFile)
     : outerSize_(form.outer.width, form.outer.height)
+    , mediaCaFile_(std::move(mediaCaFile))
 {
     setWindowTitle(ToQString(form.title));
     setWindowIcon(QIcon(PixmapOf(form.icon)));
@@ -197,7 +190,7 @@ QWidget* MainWindow::MakeControl(const ControlForm& form, const WindowForm& wind
     switch (form.kind) {
     case ControlKind::Label: widget = MakeLabel(this, form); break;
     case ControlKind::HyperlinkLabel: widget = MakeHyperlinkLabel(this, form); break;
-    case ControlKind::MediaPlayer: widget = MakePlayerArea(this); break;
+    case ControlKind::MediaPlayer: widget = MakePlayer(window); break;
     case ControlKind::PictureBox: widget = MakePictureBox(this, window); break;
     case ControlKind::Button: widget = MakeButton(this, form); break;
     case ControlKind::SingleLineEdit: widget = MakeSingleLineEdit(this, form); break;
@@ -210,6 +203,16 @@ QWidget* MainWindow::MakeControl(const ControlForm& form, const WindowForm& wind
     if (form.kind != ControlKind::FileDialog)
         widget->setGeometry(form.geometry.left, form.geometry.top, form.geometry.width, form.geometry.height);
     return widget;
+}
+
+QWidget* MainWindow::MakePlayer(const WindowForm& window)
+{
+    const PlayerOptions options {
+        .referrer = WideToMultiByte(CodePage::Utf8, MultiByteToWide(CodePage::Gbk, window.playerReferrer)),
+        .userAgent = HttpClient::UserAgent(),
+        .caFile = mediaCaFile_,
+    };
+    return new MediaPlayer(this, options);
 }
 
 QWidget* MainWindow::ControlWidget(Control control) const

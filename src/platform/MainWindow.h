@@ -6,6 +6,8 @@
 #include <QWidget>
 
 #include <map>
+#include <optional>
+#include <string>
 
 // The picture box: shows an image file's bytes and keeps them exactly as they were given.
 class PictureBox : public QLabel {
@@ -31,7 +33,8 @@ private:
 // The program's only window, built from its form description.
 class MainWindow : public QWidget {
 public:
-    explicit MainWindow(const WindowForm& form);
+    // `mediaCaFile`, for tests only, is trusted by the player in place of the system's bundle.
+    explicit MainWindow(const WindowForm& form, std::optional<std::string> mediaCaFile = std::nullopt);
 
     QWidget* ControlWidget(Control control) const;
     template <class Widget> Widget* ControlAs(Control control) const
@@ -48,10 +51,12 @@ protected:
 
 private:
     QWidget* MakeControl(const ControlForm& form, const WindowForm& window);
+    QWidget* MakePlayer(const WindowForm& window);
     // Sizes the client area so that client and frame together have the form's outer size.
     void FitFrameToOuterSize();
 
     QSize outerSize_;
+    std::optional<std::string> mediaCaFile_;
     std::map<Control, QWidget*> controls_;
     WindowEvents events_;
 };

@@ -1,6 +1,7 @@
 #include "platform/QtHost.h"
 
 #include "platform/MainWindow.h"
+#include "platform/MediaPlayer.h"
 #include "platform/QtText.h"
 #include "platform/TextConversion.h"
 
@@ -166,12 +167,14 @@ void QtHost::OpenInBrowser(const Text& address)
     QDesktopServices::openUrl(QUrl(ToQString(address)));
 }
 
-void QtHost::ClosePlayer(Control)
+void QtHost::ClosePlayer(Control player)
 {
-    // The player area holds no media player yet, so there is no media to stop.
+    if (auto* media = window_.ControlAs<MediaPlayer>(player))
+        media->Close();
 }
 
-void QtHost::WritePlayerUrl(Control, const Text&)
+void QtHost::WritePlayerUrl(Control player, const Text& url)
 {
-    // The player area holds no media player yet, so no media can be opened.
+    if (auto* media = window_.ControlAs<MediaPlayer>(player))
+        media->Open(ToQString(url));
 }

@@ -32,13 +32,13 @@ Text BatchReplace(const Text& text, std::optional<int> count, std::optional<int>
 {
     const int startPosition = start.value_or(0) == 0 ? 1 : *start;
     const Text none;
-    const std::array<std::pair<const Text&, const Text&>, 5> pairs = { {
-        { find1, replacement1 },
-        { find2 ? *find2 : none, replacement2 ? *replacement2 : none },
-        { find3 ? *find3 : none, replacement3 ? *replacement3 : none },
-        { find4 ? *find4 : none, replacement4 ? *replacement4 : none },
-        { find5 ? *find5 : none, replacement5 ? *replacement5 : none },
-    } };
+    const std::array<std::pair<const Text&, const Text&>, 5> pairs = {{
+        {find1, replacement1},
+        {find2 ? *find2 : none, replacement2 ? *replacement2 : none},
+        {find3 ? *find3 : none, replacement3 ? *replacement3 : none},
+        {find4 ? *find4 : none, replacement4 ? *replacement4 : none},
+        {find5 ? *find5 : none, replacement5 ? *replacement5 : none},
+    }};
 
     Text working = text;
     for (const auto& [find, replacement] : pairs)

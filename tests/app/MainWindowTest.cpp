@@ -27,20 +27,20 @@ struct Expected {
 
 // The window as it opens, written out from the form in the product's description.
 const Expected Controls[] = {
-    { "描述", "QLabel", { 16, 15, 392, 12 }, "描述：", false },
-    { "超级链接框1", "QLabel", { 418, 13, 89, 16 }, nullptr, false },
-    { "标签1", "QLabel", { 517, 15, 72, 12 }, "视频封面：", false },
-    { "播放器", "QFrame", { 16, 39, 490, 373 }, nullptr, true },
-    { "封面", "QLabel", { 517, 39, 176, 173 }, nullptr, false },
-    { "发布者", "QLabel", { 518, 226, 168, 12 }, "发布者：", false },
-    { "上传时间", "QLabel", { 516, 252, 168, 12 }, "上传时间：", false },
-    { "播放量", "QLabel", { 517, 280, 168, 12 }, "播放量：", false },
-    { "复制", "QPushButton", { 516, 306, 172, 24 }, "复制下载地址", true },
-    { "下载地址框", "QPlainTextEdit", { 516, 340, 173, 72 }, "", true },
-    { "标签2", "QLabel", { 16, 429, 64, 12 }, "视频地址：", false },
-    { "地址框", "QLineEdit", { 80, 422, 520, 28 }, "https://vc.bilibili.com/video/1175133", true },
-    { "播放", "QPushButton", { 608, 422, 80, 28 }, "播放", true },
-    { "超级列表框1", "QTreeWidget", { 16, 460, 672, 193 }, nullptr, true },
+    {"描述", "QLabel", {16, 15, 392, 12}, "描述：", false},
+    {"超级链接框1", "QLabel", {418, 13, 89, 16}, nullptr, false},
+    {"标签1", "QLabel", {517, 15, 72, 12}, "视频封面：", false},
+    {"播放器", "MediaPlayer", {16, 39, 490, 373}, nullptr, true},
+    {"封面", "QLabel", {517, 39, 176, 173}, nullptr, false},
+    {"发布者", "QLabel", {518, 226, 168, 12}, "发布者：", false},
+    {"上传时间", "QLabel", {516, 252, 168, 12}, "上传时间：", false},
+    {"播放量", "QLabel", {517, 280, 168, 12}, "播放量：", false},
+    {"复制", "QPushButton", {516, 306, 172, 24}, "复制下载地址", true},
+    {"下载地址框", "QPlainTextEdit", {516, 340, 173, 72}, "", true},
+    {"标签2", "QLabel", {16, 429, 64, 12}, "视频地址：", false},
+    {"地址框", "QLineEdit", {80, 422, 520, 28}, "https://vc.bilibili.com/video/1175133", true},
+    {"播放", "QPushButton", {608, 422, 80, 28}, "播放", true},
+    {"超级列表框1", "QTreeWidget", {16, 460, 672, 193}, nullptr, true},
 };
 
 QString TextOf(QWidget* widget)
@@ -170,7 +170,7 @@ TEST_F(MainWindowTest, HyperlinkOpensItsTargetInTheBrowser)
     UrlRecorder browser;
     auto* link = Find<QLabel>("超级链接框1");
     QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(10, link->height() / 2));
-    EXPECT_EQ(browser.opened, QStringList { QString::fromStdString(HomePageUrl) });
+    EXPECT_EQ(browser.opened, QStringList {QString::fromStdString(HomePageUrl)});
 }
 
 } // namespace

@@ -16,7 +16,7 @@ TEST(OnMainWindowDestroying, OpensTheHomePageAndNothingElse)
 {
     FakeHost host;
     OnMainWindowDestroying(host);
-    EXPECT_EQ(host.OpenedInBrowser(), std::vector<Text> { HomePageUrl });
+    EXPECT_EQ(host.OpenedInBrowser(), std::vector<Text> {HomePageUrl});
     EXPECT_TRUE(host.Messages().empty());
     EXPECT_FALSE(host.WroteAnyControl());
 }
@@ -48,7 +48,7 @@ TEST(RunClipscope, StartsEmptyAndOnCloseOpensTheHomePageOnceAndEndsWithZero)
     EXPECT_EQ(RunClipscope(), 0);
     EXPECT_TRUE(sawWindow);
     EXPECT_TRUE(startedEmpty);
-    EXPECT_EQ(browser.opened, QStringList { QString::fromStdString(HomePageUrl) });
+    EXPECT_EQ(browser.opened, QStringList {QString::fromStdString(HomePageUrl)});
     EXPECT_EQ(OpenMainWindow(), nullptr);
 }
 

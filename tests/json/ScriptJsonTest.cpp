@@ -31,15 +31,15 @@ TEST(ScriptJson, ReadsEveryKindOfMember)
         bool has;
     };
     for (const Case& c : {
-             Case { "a", R"("x\"y")", "x\"y", 6, true },
-             Case { "n", "5", "5", 2, true },
-             Case { "t", "true", "true", 1, true },
-             Case { "z", "null", "", 0, false },
-             Case { "o", R"({"k":[1,2]})", "[object Object]", 4, true },
-             Case { "o.k", "[1,2]", "1,2", 5, true },
-             Case { "o.k[1]", "2", "2", 2, true },
-             Case { "missing", "", "", 0, false },
-             Case { "missing.deeper", "", "", -1, false },
+             Case {"a", R"("x\"y")", "x\"y", 6, true},
+             Case {"n", "5", "5", 2, true},
+             Case {"t", "true", "true", 1, true},
+             Case {"z", "null", "", 0, false},
+             Case {"o", R"({"k":[1,2]})", "[object Object]", 4, true},
+             Case {"o.k", "[1,2]", "1,2", 5, true},
+             Case {"o.k[1]", "2", "2", 2, true},
+             Case {"missing", "", "", 0, false},
+             Case {"missing.deeper", "", "", -1, false},
          }) {
         EXPECT_EQ(document.GetJson(c.path), c.json) << c.path;
         EXPECT_EQ(document.GetText(c.path), c.text) << c.path;
@@ -61,17 +61,17 @@ TEST(ScriptJson, CountsAndListsMembers)
     EXPECT_EQ(document.Count("missing"), -2);
     EXPECT_EQ(document.Count("missing.deeper"), 0) << "a failed evaluation";
 
-    TextArray names = { "left over" };
+    TextArray names = {"left over"};
     EXPECT_EQ(document.ListKeys(names), 5);
-    EXPECT_EQ(names, (TextArray { "a", "n", "t", "z", "o" }));
+    EXPECT_EQ(names, (TextArray {"a", "n", "t", "z", "o"}));
     EXPECT_EQ(document.ListKeys(names, "o.k"), 2);
-    EXPECT_EQ(names, (TextArray { "0", "1" }));
+    EXPECT_EQ(names, (TextArray {"0", "1"}));
     EXPECT_EQ(document.ListKeys(names, "missing"), 0);
     EXPECT_TRUE(names.empty());
 
     ScriptJson odd = Parsed(R"({"a,b":2,"xtoJSONString":1})");
     EXPECT_EQ(odd.ListKeys(names), 3) << "the prototype names are taken out as text";
-    EXPECT_EQ(names, (TextArray { "a", "b", "x" }));
+    EXPECT_EQ(names, (TextArray {"a", "b", "x"}));
 }
 
 TEST(ScriptJson, FollowsEachOperationsPathRule)
@@ -100,17 +100,17 @@ TEST(ScriptJson, ParseAcceptsOnlyJsonAndRunsNoneOfTheText)
         Text back;
     };
     for (const Case& c : {
-             Case { "", false, "null" },
-             Case { "null", false, "null" },
-             Case { "{not json}", false, "null" },
-             Case { "ran=1", false, "null" },
-             Case { "'),ran=1,('", false, "null" },
-             Case { "\\'),ran=1,(\\'", false, "null" },
-             Case { "\"\n\");ran=1;(\"", false, "null" },
-             Case { "[1,\"b\"]", true, "[1,\"b\"]" },
-             Case { "\"it's\"", true, "\"it's\"" },
-             Case { "12.5", true, "12.5" },
-             Case { "false", true, "false" },
+             Case {"", false, "null"},
+             Case {"null", false, "null"},
+             Case {"{not json}", false, "null"},
+             Case {"ran=1", false, "null"},
+             Case {"'),ran=1,('", false, "null"},
+             Case {"\\'),ran=1,(\\'", false, "null"},
+             Case {"\"\n\");ran=1;(\"", false, "null"},
+             Case {"[1,\"b\"]", true, "[1,\"b\"]"},
+             Case {"\"it's\"", true, "\"it's\""},
+             Case {"12.5", true, "12.5"},
+             Case {"false", true, "false"},
          }) {
         ScriptJson document;
         EXPECT_EQ(document.Parse(c.json), c.accepted) << c.json;
@@ -199,7 +199,7 @@ TEST(ScriptJson, SettersAndResets)
     EXPECT_EQ(document.ToJson(), "12");
     document.SetRoot("abc");
     EXPECT_EQ(document.ToJson(), "\"abc\"");
-    for (int unchanged : { 3, 6, 1 })
+    for (int unchanged : {3, 6, 1})
         document.Reset(unchanged);
     EXPECT_EQ(document.ToJson(), "\"abc\"");
     document.Reset(5);
@@ -220,9 +220,8 @@ TEST(ScriptJson, ArraysGrowAndShrink)
         Text path;
         Text left;
     };
-    for (const Case& c :
-        { Case { "list[1]", "[10,30]" }, Case { "list[]", "[20,30]" }, Case { "list", "[10,20,30]" },
-            Case { "[1]", "[10,20,30]" }, Case { "list[9]", "[10,20,30]" } }) {
+    for (const Case& c : {Case {"list[1]", "[10,30]"}, Case {"list[]", "[20,30]"},
+             Case {"list", "[10,20,30]"}, Case {"[1]", "[10,20,30]"}, Case {"list[9]", "[10,20,30]"}}) {
         ScriptJson lists = Parsed(R"({"list":[10,20,30]})");
         lists.RemoveAtPath(c.path);
         EXPECT_EQ(lists.GetJson("list"), c.left) << c.path;

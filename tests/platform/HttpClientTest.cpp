@@ -52,8 +52,8 @@ TEST(HttpClient, GivesTheBodyByteForByte)
 {
     const ByteSet bytes = EveryByteValue();
     BinaryFile file(bytes);
-    FakeService service({ { "/bytes?a=1&b=%E4%B8%AD", Answer({ { "file", file.Path() } }) },
-        { "/moved", Answer({ { "status", 302 }, { "location", "/bytes?a=1&b=%E4%B8%AD" } }) } });
+    FakeService service({{"/bytes?a=1&b=%E4%B8%AD", Answer({{"file", file.Path()}})},
+        {"/moved", Answer({{"status", 302}, {"location", "/bytes?a=1&b=%E4%B8%AD"}})}});
     const HttpClient client = TrustingTheService();
     EXPECT_EQ(client.Get(service.Url("/bytes?a=1&b=%E4%B8%AD")), bytes);
     EXPECT_EQ(client.Get(service.Url("/moved")), bytes) << "a redirect within https is followed";
@@ -66,9 +66,9 @@ TEST(HttpClient, GivesTheBodyByteForByte)
 TEST(HttpClient, ReachesAServiceHostAtTheAddressItIsToldOf)
 {
     FakeService service(
-        { { "/clip/v1/video/detail?video_id=1", Answer({ { "text", "{\"message\":\"success\"}" } }) } });
+        {{"/clip/v1/video/detail?video_id=1", Answer({{"text", "{\"message\":\"success\"}"}})}});
     HttpClient::Options options;
-    options.connectTo = { service.ConnectTo("api.vc.bilibili.com") };
+    options.connectTo = {service.ConnectTo("api.vc.bilibili.com")};
     const ByteSet body
         = TrustingTheService(options).Get("https://api.vc.bilibili.com/clip/v1/video/detail?video_id=1");
     EXPECT_EQ(std::string(body.begin(), body.end()), "{\"message\":\"success\"}");
@@ -78,16 +78,16 @@ TEST(HttpClient, GivesNoBytesWhenNoBodyCanBeHad)
 {
     BinaryFile large(ByteSet(3 << 20, 'x'));
     FakeService service({
-        { "/error", Answer({ { "status", 500 }, { "text", "<html>error</html>" } }) },
-        { "/to-file", Answer({ { "status", 302 }, { "location", "file:///etc/passwd" } }) },
-        { "/to-ftp", Answer({ { "status", 302 }, { "location", "ftp://127.0.0.1/x" } }) },
-        { "/cut", Answer({ { "cut", true } }) },
-        { "/large", Answer({ { "file", large.Path() } }) },
+        {"/error", Answer({{"status", 500}, {"text", "<html>error</html>"}})},
+        {"/to-file", Answer({{"status", 302}, {"location", "file:///etc/passwd"}})},
+        {"/to-ftp", Answer({{"status", 302}, {"location", "ftp://127.0.0.1/x"}})},
+        {"/cut", Answer({{"cut", true}})},
+        {"/large", Answer({{"file", large.Path()}})},
     });
     HttpClient::Options small;
     small.maxBodyBytes = 1 << 20;
     const HttpClient client = TrustingTheService(small);
-    for (const char* target : { "/missing", "/error", "/to-file", "/to-ftp", "/cut", "/large" })
+    for (const char* target : {"/missing", "/error", "/to-file", "/to-ftp", "/cut", "/large"})
         EXPECT_TRUE(client.Get(service.Url(target)).empty()) << target;
     EXPECT_TRUE(client.Get("file:///etc/passwd").empty());
     EXPECT_TRUE(client.Get("not an address").empty());
@@ -95,17 +95,17 @@ TEST(HttpClient, GivesNoBytesWhenNoBodyCanBeHad)
 
 TEST(HttpClient, RefusesCertificatesItDoesNotTrust)
 {
-    FakeService trusted({ { "/x", Answer({ { "text", "x" } }) } });
+    FakeService trusted({{"/x", Answer({{"text", "x"}})}});
     EXPECT_TRUE(HttpClient().Get(trusted.Url("/x")).empty())
         << "the test authority is not in the system store";
 
-    FakeService selfSigned({ { "/x", Answer({ { "text", "x" } }) } }, FakeService::Certificate::SelfSigned);
+    FakeService selfSigned({{"/x", Answer({{"text", "x"}})}}, FakeService::Certificate::SelfSigned);
     EXPECT_TRUE(TrustingTheService().Get(selfSigned.Url("/x")).empty());
 }
 
 TEST(HttpClient, GivesUpOnAServerThatDoesNotAnswer)
 {
-    FakeService silent({ { "/hang", Answer({ { "hang", true } }) } });
+    FakeService silent({{"/hang", Answer({{"hang", true}})}});
     HttpClient::Options quick;
     quick.requestTimeout = 1s;
     EXPECT_TRUE(TrustingTheService(quick).Get(silent.Url("/hang")).empty());

@@ -76,7 +76,7 @@ TEST_F(QtHostTest, PictureBoxKeepsTheBytesItWasGiven)
 {
     EXPECT_EQ(host.ReadPicture(Control::封面), StartingCoverPicture());
 
-    const ByteSet notAnImage = { 'n', 'o', 0, 't' };
+    const ByteSet notAnImage = {'n', 'o', 0, 't'};
     host.WritePicture(Control::封面, notAnImage);
     EXPECT_EQ(host.ReadPicture(Control::封面), notAnImage);
     EXPECT_TRUE(window.ControlAs<QLabel>(Control::封面)->pixmap().isNull());
@@ -104,7 +104,7 @@ TEST_F(QtHostTest, ListRowsAreAddedFilledSelectedAndRemoved)
 
     list->topLevelItem(2)->setSelected(true);
     list->topLevelItem(0)->setSelected(true);
-    EXPECT_EQ(host.SelectedRows(Control::超级列表框1), (std::vector<int> { 0, 2 }));
+    EXPECT_EQ(host.SelectedRows(Control::超级列表框1), (std::vector<int> {0, 2}));
 
     host.RemoveAllRows(Control::超级列表框1);
     EXPECT_EQ(list->topLevelItemCount(), 0);
@@ -117,9 +117,9 @@ TEST_F(QtHostTest, MessageBoxIsModalWithTheTextIconAndOneOkButton)
         MessageStyle style;
         QMessageBox::Icon icon;
     };
-    for (const Case& c : { Case { MessageStyle::Error, QMessageBox::Critical },
-             Case { MessageStyle::Information, QMessageBox::Information },
-             Case { MessageStyle::None, QMessageBox::NoIcon } }) {
+    for (const Case& c : {Case {MessageStyle::Error, QMessageBox::Critical},
+             Case {MessageStyle::Information, QMessageBox::Information},
+             Case {MessageStyle::None, QMessageBox::NoIcon}}) {
         QString shownText;
         QMessageBox::Icon shownIcon = QMessageBox::Question;
         int buttons = 0;
@@ -167,8 +167,8 @@ TEST_F(QtHostTest, FilesAreCreatedOrReplacedWithExactlyTheBytes)
 {
     QTemporaryDir folder;
     const std::filesystem::path path = folder.filePath(QString::fromUtf8("封面.jpg")).toStdU16String();
-    const ByteSet first = { 0xFF, 0xD8, 0x00, 0x0A, 0x0D, 0x0A };
-    const ByteSet second = { 'x' };
+    const ByteSet first = {0xFF, 0xD8, 0x00, 0x0A, 0x0D, 0x0A};
+    const ByteSet second = {'x'};
 
     auto contents = [&path] {
         std::ifstream file(path, std::ios::binary);
@@ -194,7 +194,7 @@ TEST_F(QtHostTest, BrowserIsHandedTheAddress)
 {
     UrlRecorder browser;
     host.OpenInBrowser("https://clipscope.example.org/a?b=1");
-    EXPECT_EQ(browser.opened, QStringList { "https://clipscope.example.org/a?b=1" });
+    EXPECT_EQ(browser.opened, QStringList {"https://clipscope.example.org/a?b=1"});
 }
 
 } // namespace

@@ -32,15 +32,15 @@ TEST(ScriptEngine, GivesEachResultFormAsTheEngineWritesIt)
         bool boolean;
     };
     for (const Case& c : {
-             Case { "undefined", "", 0, false },
-             Case { "null", "", 0, false },
-             Case { "'12'", "12", 12, true },
-             Case { "'abc'", "abc", 0, true },
-             Case { "1/4", "0.25", 0.25, true },
-             Case { "1e21", "1e+21", 1e21, true },
-             Case { "true", "true", 1, true },
-             Case { "false", "false", 0, false },
-             Case { "[1,2]", "1,2", 0, true },
+             Case {"undefined", "", 0, false},
+             Case {"null", "", 0, false},
+             Case {"'12'", "12", 12, true},
+             Case {"'abc'", "abc", 0, true},
+             Case {"1/4", "0.25", 0.25, true},
+             Case {"1e21", "1e+21", 1e21, true},
+             Case {"true", "true", 1, true},
+             Case {"false", "false", 0, false},
+             Case {"[1,2]", "1,2", 0, true},
          }) {
         EXPECT_EQ(engine->EvalText(c.code), c.text) << c.code;
         EXPECT_EQ(engine->EvalNumber(c.code), c.number) << c.code;
@@ -53,7 +53,7 @@ TEST(ScriptEngine, GivesEachResultFormAsTheEngineWritesIt)
 TEST(ScriptEngine, AFailedTextGivesEmptyResultsAndTheEngineGoesOn)
 {
     auto engine = Engine();
-    for (const char* failing : { "syntax error (", "undefined.member", "throw 'x'", "missingGlobal" }) {
+    for (const char* failing : {"syntax error (", "undefined.member", "throw 'x'", "missingGlobal"}) {
         EXPECT_EQ(engine->EvalText(failing), "") << failing;
         EXPECT_EQ(engine->EvalNumber(failing), 0) << failing;
         EXPECT_FALSE(engine->EvalBoolean(failing)) << failing;

@@ -14,16 +14,16 @@ struct ToGbk {
 TEST(WideToMultiByte, WritesCodePage936AsWindowsDoes)
 {
     for (const ToGbk& c : {
-             ToGbk { "ASCII unchanged", u"abc 123", "abc 123" },
-             ToGbk { "a Chinese character", u"\u4E2D", "\xD6\xD0" },
-             ToGbk { "the euro sign is one byte", u"\u20AC", "\x80" },
-             ToGbk { "an emoji gives a mark per code unit", u"a\U0001F600b", "a??b" },
-             ToGbk { "an invisible character is marked, not dropped", u"a\u200Bb", "a?b" },
-             ToGbk { "a lone surrogate", u"a\xD800z", "a?z" },
-             ToGbk { "a replacement character", u"\uFFFD", "?" },
-             ToGbk { "a fallback mapping is used", u"\u00C0", "\xA8\xA4" },
-             ToGbk { "a zero unit ends the input", std::u16string(u"ab\0cd", 5), "ab" },
-             ToGbk { "nothing", u"", "" },
+             ToGbk {"ASCII unchanged", u"abc 123", "abc 123"},
+             ToGbk {"a Chinese character", u"\u4E2D", "\xD6\xD0"},
+             ToGbk {"the euro sign is one byte", u"\u20AC", "\x80"},
+             ToGbk {"an emoji gives a mark per code unit", u"a\U0001F600b", "a??b"},
+             ToGbk {"an invisible character is marked, not dropped", u"a\u200Bb", "a?b"},
+             ToGbk {"a lone surrogate", u"a\xD800z", "a?z"},
+             ToGbk {"a replacement character", u"\uFFFD", "?"},
+             ToGbk {"a fallback mapping is used", u"\u00C0", "\xA8\xA4"},
+             ToGbk {"a zero unit ends the input", std::u16string(u"ab\0cd", 5), "ab"},
+             ToGbk {"nothing", u"", ""},
          }) {
         EXPECT_EQ(WideToMultiByte(CodePage::Gbk, c.units), c.bytes) << c.what;
         EXPECT_EQ(WideToMultiByte(CodePage::SystemAnsi, c.units), c.bytes) << c.what;
@@ -39,17 +39,17 @@ struct FromUtf8 {
 TEST(MultiByteToWide, ReadsUtf8WithOneReplacementPerBadSequence)
 {
     for (const FromUtf8& c : {
-             FromUtf8 { "ASCII", "abc", u"abc" },
-             FromUtf8 { "a Chinese character", "\xE4\xB8\xAD", u"\u4E2D" },
-             FromUtf8 { "an emoji becomes a surrogate pair", "\xF0\x9F\x98\x80", u"\U0001F600" },
-             FromUtf8 { "each stray byte is replaced",
+             FromUtf8 {"ASCII", "abc", u"abc"},
+             FromUtf8 {"a Chinese character", "\xE4\xB8\xAD", u"\u4E2D"},
+             FromUtf8 {"an emoji becomes a surrogate pair", "\xF0\x9F\x98\x80", u"\U0001F600"},
+             FromUtf8 {"each stray byte is replaced",
                  "a\xFF\xFE"
                  "b",
-                 u"a\uFFFD\uFFFDb" },
-             FromUtf8 { "a cut sequence is replaced once", "a\xE4\xB8x", u"a\uFFFDx" },
-             FromUtf8 { "an encoded surrogate is not UTF-8", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD" },
-             FromUtf8 { "a zero byte ends the input", std::string("ab\0cd", 5), u"ab" },
-             FromUtf8 { "nothing", "", u"" },
+                 u"a\uFFFD\uFFFDb"},
+             FromUtf8 {"a cut sequence is replaced once", "a\xE4\xB8x", u"a\uFFFDx"},
+             FromUtf8 {"an encoded surrogate is not UTF-8", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+             FromUtf8 {"a zero byte ends the input", std::string("ab\0cd", 5), u"ab"},
+             FromUtf8 {"nothing", "", u""},
          })
         EXPECT_EQ(MultiByteToWide(CodePage::Utf8, c.bytes), c.units) << c.what;
 }

@@ -25,7 +25,7 @@ std::optional<ByteSet> FakeHost::PictureOf(Control picture) const
 
 void FakeHost::ShowMessage(const Text& message, MessageStyle style)
 {
-    messages_.push_back({ message, style });
+    messages_.push_back({message, style});
 }
 
 Text FakeHost::ReadEditText(Control box)

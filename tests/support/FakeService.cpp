@@ -23,8 +23,8 @@ FakeService::FakeService(const QJsonObject& routes, Certificate certificate)
     routesFile.write(QJsonDocument(routes).toJson());
     routesFile.close();
 
-    QStringList arguments = { FAKE_SERVICE_SCRIPT, "--certs", CertificateFolder(), "--routes",
-        routesFile.fileName(), "--log", folder_.filePath("requests.log") };
+    QStringList arguments = {FAKE_SERVICE_SCRIPT, "--certs", CertificateFolder(), "--routes",
+        routesFile.fileName(), "--log", folder_.filePath("requests.log")};
     if (certificate == Certificate::SelfSigned)
         arguments << "--self-signed";
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -65,7 +65,7 @@ std::vector<FakeService::Request> FakeService::Requests() const
         return requests;
     while (!log.atEnd()) {
         const QJsonObject entry = QJsonDocument::fromJson(log.readLine()).object();
-        requests.push_back({ entry["target"].toString().toStdString(), entry["headers"].toObject() });
+        requests.push_back({entry["target"].toString().toStdString(), entry["headers"].toObject()});
     }
     return requests;
 }

@@ -28,11 +28,11 @@ struct Cleaning {
 TEST(BatchReplace, CleansDescriptionsAsTheyAreShown)
 {
     for (const Cleaning& c : {
-             Cleaning { "a line break and quotes", "a\\n\"b\"", "a\r\nb" },
-             Cleaning { "a capital N matches too", "\"x\\Ny\"", "x\r\ny" },
-             Cleaning { "other escapes stay", R"("a\\tb\u00e9")", R"(a\\tb\u00e9)" },
-             Cleaning { "a quote escape keeps its backslash", R"("a\"b")", "a\\b" },
-             Cleaning { "the empty text", "", "" },
+             Cleaning {"a line break and quotes", "a\\n\"b\"", "a\r\nb"},
+             Cleaning {"a capital N matches too", "\"x\\Ny\"", "x\r\ny"},
+             Cleaning {"other escapes stay", R"("a\\tb\u00e9")", R"(a\\tb\u00e9)"},
+             Cleaning {"a quote escape keeps its backslash", R"("a\"b")", "a\\b"},
+             Cleaning {"the empty text", "", ""},
          })
         EXPECT_EQ(CleanDescription(c.json), c.shown) << c.what;
     EXPECT_EQ(RemoveQuotes(R"("a\"b")"), "a\\b");
@@ -66,26 +66,26 @@ TEST(ReplaceText, ReplacesFromLeftToRightWithoutRescanning)
 {
     const Text prefix = "https://vc.bilibili.com/video/";
     const auto none = std::nullopt;
-    for (const Replacing& c : {
-             Replacing {
-                 "the page prefix is cut", prefix + "1175133", prefix, none, none, none, true, "1175133" },
-             Replacing {
-                 "every occurrence is cut", prefix + "1" + prefix, prefix, none, none, none, true, "1" },
-             Replacing { "a prefix in other letter case survives", "HTTPS://vc.bilibili.com/video/1", prefix,
-                 none, none, none, true, "HTTPS://vc.bilibili.com/video/1" },
-             Replacing {
-                 "without case, ASCII letters fold", "AbC abc", "abc", Text("x"), none, none, false, "x x" },
-             Replacing { "a replacement holding the find text is put in once", "aXa", "a", Text("aa"), none,
-                 none, true, "aaXaa" },
-             Replacing { "occurrences do not overlap", "aaa", "aa", Text("b"), none, none, true, "ba" },
-             Replacing { "the part before start is kept", "abab", "ab", Text("x"), 2, none, true, "abx" },
-             Replacing { "a start below 1 counts as 1", "ab", "a", Text("x"), -4, none, true, "xb" },
-             Replacing { "a start past the end replaces nothing", "ab", "a", Text("x"), 9, none, true, "ab" },
-             Replacing { "count limits the replacements", "aaa", "a", Text("x"), none, 2, true, "xxa" },
-             Replacing { "a count of 0 replaces nothing", "aaa", "a", Text("x"), none, 0, true, "aaa" },
-             Replacing { "an empty find changes nothing", "abc", "", Text("x"), none, none, true, "abc" },
-             Replacing { "the empty text", "", "a", Text("x"), none, none, true, "" },
-         })
+    for (const Replacing& c :
+        {
+            Replacing {
+                "the page prefix is cut", prefix + "1175133", prefix, none, none, none, true, "1175133"},
+            Replacing {"every occurrence is cut", prefix + "1" + prefix, prefix, none, none, none, true, "1"},
+            Replacing {"a prefix in other letter case survives", "HTTPS://vc.bilibili.com/video/1", prefix,
+                none, none, none, true, "HTTPS://vc.bilibili.com/video/1"},
+            Replacing {
+                "without case, ASCII letters fold", "AbC abc", "abc", Text("x"), none, none, false, "x x"},
+            Replacing {"a replacement holding the find text is put in once", "aXa", "a", Text("aa"), none,
+                none, true, "aaXaa"},
+            Replacing {"occurrences do not overlap", "aaa", "aa", Text("b"), none, none, true, "ba"},
+            Replacing {"the part before start is kept", "abab", "ab", Text("x"), 2, none, true, "abx"},
+            Replacing {"a start below 1 counts as 1", "ab", "a", Text("x"), -4, none, true, "xb"},
+            Replacing {"a start past the end replaces nothing", "ab", "a", Text("x"), 9, none, true, "ab"},
+            Replacing {"count limits the replacements", "aaa", "a", Text("x"), none, 2, true, "xxa"},
+            Replacing {"a count of 0 replaces nothing", "aaa", "a", Text("x"), none, 0, true, "aaa"},
+            Replacing {"an empty find changes nothing", "abc", "", Text("x"), none, none, true, "abc"},
+            Replacing {"the empty text", "", "a", Text("x"), none, none, true, ""},
+        })
         EXPECT_EQ(ReplaceText(c.text, c.find, c.replacement, c.start, c.count, c.caseSensitive), c.result)
             << c.what;
 }

@@ -1,0 +1,370 @@
+#include "platform/MediaPlayer.h"
+
+#include <mpv/client.h>
+#include <mpv/render_gl.h>
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QOpenGLWidget>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QStyle>
+#include <QToolButton>
+#include <QUrl>
+
+#include <clocale>
+
+namespace {
+
+constexpr int ControlBarHeight = 28;
+
+enum ObservedProperty : uint64_t { Position = 1, Duration, Paused, Muted, Volume, Idle };
+
+bool HasOpenGl()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != "offscreen" && platform != "minimal";
+}
+
+bool IsWebAddress(const QString& url)
+{
+    const QUrl address(url, QUrl::StrictMode);
+    const QString scheme = address.scheme().toLower();
+    return address.isValid() && !address.host().isEmpty() && (scheme == "http" || scheme == "https");
+}
+
+QString ClockText(double seconds)
+{
+    const int whole = seconds > 0 ? static_cast<int>(seconds) : 0;
+    return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
+
+void* GetProcAddress(void*, const char* name)
+{
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    return context ? reinterpret_cast<void*>(context->getProcAddress(name)) : nullptr;
+}
+
+// The video picture, drawn by mpv's renderer into the widget's framebuffer.
+class VideoSurface : public QOpenGLWidget {
+public:
+    VideoSurface(QWidget* parent, mpv_handle* mpv)
+        : QOpenGLWidget(parent)
+        , mpv_(mpv)
+    {
+    }
+
+    // The renderer must go while its OpenGL context is current, and before the player.
+    ~VideoSurface() override
+    {
+        makeCurrent();
+        if (render_)
+            mpv_render_context_free(render_);
+        doneCurrent();
+    }
+
+    void SetIdle(bool idle)
+    {
+        idle_ = idle;
+        update();
+    }
+
+protected:
+    void initializeGL() override
+    {
+        mpv_opengl_init_params gl {GetProcAddress, nullptr};
+        mpv_render_param parameters[] = {
+            {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_OPENGL)},
+            {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
+            {MPV_RENDER_PARAM_INVALID, nullptr},
+        };
+        if (mpv_render_context_create(&render_, mpv_, parameters) < 0) {
+            render_ = nullptr;
+            return;
+        }
+        mpv_render_context_set_update_callback(
+            render_,
+            [](void* surface) {
+                QMetaObject::invokeMethod(
+                    static_cast<VideoSurface*>(surface),
+                    [surface] { static_cast<VideoSurface*>(surface)->update(); }, Qt::QueuedConnection);
+            },
+            this);
+    }
+
+    void paintGL() override
+    {
+        if (!render_ || idle_) {
+            QOpenGLFunctions* gl = context()->functions();
+            gl->glClearColor(0, 0, 0, 1);
+            gl->glClear(GL_COLOR_BUFFER_BIT);
+            return;
+        }
+        const qreal scale = devicePixelRatioF();
+        mpv_opengl_fbo framebuffer {static_cast<int>(defaultFramebufferObject()),
+            static_cast<int>(width() * scale), static_cast<int>(height() * scale), 0};
+        int flip = 1;
+        mpv_render_param parameters[] = {
+            {MPV_RENDER_PARAM_OPENGL_FBO, &framebuffer},
+            {MPV_RENDER_PARAM_FLIP_Y, &flip},
+            {MPV_RENDER_PARAM_INVALID, nullptr},
+        };
+        mpv_render_context_render(render_, parameters);
+    }
+
+private:
+    mpv_handle* mpv_;
+    mpv_render_context* render_ = nullptr;
+    bool idle_ = true;
+};
+
+QWidget* MakePicture(QWidget* parent, mpv_handle* mpv, bool withOpenGl)
+{
+    if (withOpenGl)
+        return new VideoSurface(parent, mpv);
+    auto* blank = new QWidget(parent);
+    blank->setAutoFillBackground(true);
+    QPalette palette = blank->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    blank->setPalette(palette);
+    return blank;
+}
+
+void SetOption(mpv_handle* mpv, const char* name, const std::string& value)
+{
+    mpv_set_option_string(mpv, name, value.c_str());
+}
+
+mpv_handle* MakeMpv(const PlayerOptions& options, bool withOpenGl)
+{
+    // libmpv refuses to start unless numbers are formatted the C way.
+    std::setlocale(LC_NUMERIC, "C");
+    mpv_handle* mpv = mpv_create();
+    if (mpv == nullptr)
+        return nullptr;
+    SetOption(mpv, "config", "no");
+    SetOption(mpv, "load-scripts", "no");
+    SetOption(mpv, "terminal", "no");
+    SetOption(mpv, "input-default-bindings", "no");
+    SetOption(mpv, "input-vo-keyboard", "no");
+    SetOption(mpv, "osc", "no");
+    SetOption(mpv, "vo", withOpenGl ? "libmpv" : "null");
+    SetOption(mpv, "idle", "yes");
+    SetOption(mpv, "keep-open", "no");
+    SetOption(mpv, "audio-fallback-to-null", "yes");
+    SetOption(mpv, "ytdl", "no");
+    SetOption(mpv, "tls-verify", "yes");
+    if (options.caFile)
+        SetOption(mpv, "tls-ca-file", *options.caFile);
+    SetOption(mpv, "referrer", options.referrer);
+    SetOption(mpv, "user-agent", options.userAgent);
+    SetOption(mpv, "volume", "50");
+    SetOption(mpv, "mute", "no");
+    SetOption(mpv, "speed", "1");
+    if (mpv_initialize(mpv) < 0) {
+        mpv_terminate_destroy(mpv);
+        return nullptr;
+    }
+    mpv_observe_property(mpv, Position, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(mpv, Duration, "duration", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(mpv, Paused, "pause", MPV_FORMAT_FLAG);
+    mpv_observe_property(mpv, Muted, "mute", MPV_FORMAT_FLAG);
+    mpv_observe_property(mpv, Volume, "volume", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(mpv, Idle, "idle-active", MPV_FORMAT_FLAG);
+    return mpv;
+}
+
+QToolButton* MakeButton(QWidget* parent, QStyle::StandardPixmap icon, const QString& tip)
+{
+    auto* button = new QToolButton(parent);
+    button->setIcon(parent->style()->standardIcon(icon));
+    button->setToolTip(tip);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+} // namespace
+
+MediaPlayer::MediaPlayer(QWidget* parent, const PlayerOptions& options)
+    : QWidget(parent)
+{
+    const bool withOpenGl = HasOpenGl();
+    mpv_ = MakeMpv(options, withOpenGl);
+    picture_ = MakePicture(this, mpv_, withOpenGl && mpv_ != nullptr);
+    BuildControlBar();
+    if (mpv_)
+        mpv_set_wakeup_callback(
+            mpv_,
+            [](void* player) {
+                QMetaObject::invokeMethod(
+                    static_cast<MediaPlayer*>(player),
+                    [player] { static_cast<MediaPlayer*>(player)->HandleEvents(); }, Qt::QueuedConnection);
+            },
+            this);
+}
+
+// libmpv aborts unless it goes in this order: no more wake-ups, then the renderer, then the player.
+MediaPlayer::~MediaPlayer()
+{
+    if (mpv_)
+        mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
+    delete picture_;
+    if (mpv_)
+        mpv_terminate_destroy(mpv_);
+}
+
+void MediaPlayer::BuildControlBar()
+{
+    controlBar_ = new QWidget(this);
+    auto* row = new QHBoxLayout(controlBar_);
+    row->setContentsMargins(2, 0, 2, 0);
+    row->setSpacing(2);
+
+    playPause_ = MakeButton(controlBar_, QStyle::SP_MediaPlay, tr("Play or pause"));
+    stop_ = MakeButton(controlBar_, QStyle::SP_MediaStop, tr("Stop"));
+    seek_ = new QSlider(Qt::Horizontal, controlBar_);
+    seek_->setFocusPolicy(Qt::NoFocus);
+    seek_->setRange(0, 0);
+    time_ = new QLabel(QStringLiteral("0:00 / 0:00"), controlBar_);
+    mute_ = MakeButton(controlBar_, QStyle::SP_MediaVolume, tr("Mute"));
+    volume_ = new QSlider(Qt::Horizontal, controlBar_);
+    volume_->setFocusPolicy(Qt::NoFocus);
+    volume_->setRange(0, 100);
+    volume_->setValue(50);
+    volume_->setFixedWidth(60);
+
+    for (QWidget* part : std::initializer_list<QWidget*> {playPause_, stop_, seek_, time_, mute_, volume_})
+        row->addWidget(part);
+    row->setStretchFactor(seek_, 1);
+
+    connect(playPause_, &QToolButton::clicked, this, [this] { Command({"cycle", "pause"}); });
+    connect(stop_, &QToolButton::clicked, this, [this] { Close(); });
+    connect(mute_, &QToolButton::clicked, this, [this] { Command({"cycle", "mute"}); });
+    connect(seek_, &QSlider::sliderMoved, this, [this](int seconds) {
+        const std::string target = std::to_string(seconds);
+        Command({"seek", target.c_str(), "absolute"});
+    });
+    connect(volume_, &QSlider::valueChanged, this, [this](int level) {
+        const std::string value = std::to_string(level);
+        Command({"set", "volume", value.c_str()});
+    });
+}
+
+void MediaPlayer::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    picture_->setGeometry(0, 0, width(), height() - ControlBarHeight);
+    controlBar_->setGeometry(0, height() - ControlBarHeight, width(), ControlBarHeight);
+}
+
+void MediaPlayer::Command(std::initializer_list<const char*> arguments)
+{
+    if (!mpv_)
+        return;
+    std::vector<const char*> command(arguments);
+    command.push_back(nullptr);
+    mpv_command_async(mpv_, 0, command.data());
+}
+
+void MediaPlayer::Open(const QString& url)
+{
+    if (!IsWebAddress(url)) {
+        Close();
+        return;
+    }
+    const QByteArray address = url.toUtf8();
+    Command({"loadfile", address.constData(), "replace"});
+    Command({"set", "pause", "no"});
+}
+
+void MediaPlayer::Close()
+{
+    Command({"stop"});
+}
+
+QString MediaPlayer::Property(const char* name) const
+{
+    if (!mpv_)
+        return {};
+    char* value = mpv_get_property_string(mpv_, name);
+    const QString text = value ? QString::fromUtf8(value) : QString();
+    mpv_free(value);
+    return text;
+}
+
+void MediaPlayer::HandleEvents()
+{
+    while (mpv_) {
+        const mpv_event* event = mpv_wait_event(mpv_, 0);
+        if (event->event_id == MPV_EVENT_NONE)
+            break;
+        if (event->event_id != MPV_EVENT_PROPERTY_CHANGE)
+            continue;
+        const auto* property = static_cast<const mpv_event_property*>(event->data);
+        const bool hasValue = property->format != MPV_FORMAT_NONE && property->data != nullptr;
+        const double number
+            = hasValue && property->format == MPV_FORMAT_DOUBLE ? *static_cast<double*>(property->data) : 0;
+        const bool flag
+            = hasValue && property->format == MPV_FORMAT_FLAG && *static_cast<int*>(property->data) != 0;
+        switch (event->reply_userdata) {
+        case Position: ShowPosition(number); break;
+        case Duration: ShowDuration(number); break;
+        case Paused:
+            paused_ = flag;
+            ShowPlayState();
+            break;
+        case Muted:
+            mute_->setIcon(
+                style()->standardIcon(flag ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume));
+            break;
+        case Volume: {
+            const QSignalBlocker quiet(volume_);
+            volume_->setValue(static_cast<int>(number));
+            break;
+        }
+        case Idle:
+            idle_ = flag;
+            ShowPlayState();
+            if (auto* surface = dynamic_cast<VideoSurface*>(picture_))
+                surface->SetIdle(flag);
+            if (flag) {
+                ShowDuration(0);
+                ShowPosition(0);
+            }
+            break;
+        }
+    }
+}
+
+void MediaPlayer::ShowPosition(double seconds)
+{
+    position_ = seconds;
+    if (!seek_->isSliderDown()) {
+        const QSignalBlocker quiet(seek_);
+        seek_->setValue(static_cast<int>(seconds));
+    }
+    ShowTimes();
+}
+
+void MediaPlayer::ShowDuration(double seconds)
+{
+    duration_ = seconds;
+    seek_->setRange(0, static_cast<int>(seconds));
+    ShowTimes();
+}
+
+// The button offers what a press does: play while paused or without media, else pause.
+void MediaPlayer::ShowPlayState()
+{
+    playPause_->setIcon(
+        style()->standardIcon(paused_ || idle_ ? QStyle::SP_MediaPlay : QStyle::SP_MediaPause));
+}
+
+void MediaPlayer::ShowTimes()
+{
+    time_->setText(ClockText(position_) + QStringLiteral(" / ") + ClockText(duration_));
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+#include <string>
+
+class QLabel;
+class QSlider;
+class QToolButton;
+struct mpv_handle;
+
+struct PlayerOptions {
+    std::string referrer; // sent with every media request
+    std::string userAgent; // likewise
+    // For tests only: a certificate file trusted in place of the system's bundle.
+    std::optional<std::string> caFile;
+};
+
+// The embedded media player on libmpv: a video picture with a control bar beneath it (play and
+// pause, stop, seeking, position and duration, mute, volume). It is the only part of the program
+// that talks to libmpv. Where the window platform has no OpenGL (offscreen), media are still
+// loaded and played, without a picture.
+class MediaPlayer : public QWidget {
+    Q_OBJECT
+public:
+    MediaPlayer(QWidget* parent, const PlayerOptions& options);
+    ~MediaPlayer() override;
+    MediaPlayer(const MediaPlayer&) = delete;
+    MediaPlayer& operator=(const MediaPlayer&) = delete;
+
+    // Opens the media at `url` and plays it at once. Only http and https addresses are opened;
+    // anything else, the empty text among them, leaves the player without media.
+    void Open(const QString& url);
+    // Stops playback and releases the media.
+    void Close();
+
+    // An mpv property as text, such as "idle-active" or "playlist/0/filename"; empty when unset.
+    QString Property(const char* name) const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void BuildControlBar();
+    void HandleEvents();
+    void ShowPosition(double seconds);
+    void ShowDuration(double seconds);
+    void ShowTimes();
+    void ShowPlayState();
+    void Command(std::initializer_list<const char*> arguments);
+
+    mpv_handle* mpv_;
+    QWidget* picture_;
+    QWidget* controlBar_;
+    QToolButton* playPause_;
+    QToolButton* stop_;
+    QSlider* seek_;
+    QLabel* time_;
+    QToolButton* mute_;
+    QSlider* volume_;
+    double position_ = 0;
+    double duration_ = 0;
+    bool paused_ = false;
+    bool idle_ = true;
+};

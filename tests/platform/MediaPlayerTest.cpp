@@ -1,0 +1,94 @@
+#include "platform/MediaPlayer.h"
+#include "support/FakeService.h"
+
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A two-second H.264/AAC video with its index at the front, made once for all tests.
+QString ShortVideo()
+{
+    static QTemporaryDir folder;
+    static const QString path = [] {
+        const QString file = folder.filePath("short.mp4");
+        QProcess::execute("ffmpeg",
+            {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=duration=2:size=320x240:rate=25", "-f",
+                "lavfi", "-i", "sine=frequency=440:duration=2", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                "-c:a", "aac", "-movflags", "+faststart", "-shortest", file});
+        return file;
+    }();
+    return path;
+}
+
+class MediaPlayerTest : public testing::Test {
+protected:
+    MediaPlayerTest()
+        : service({{"/short.mp4", QJsonObject {{"file", ShortVideo()}, {"type", "video/mp4"}}}})
+        , player(nullptr, PlayerOptions {"https://pages.example/", "Clipscope-test/1", FakeService::CaFile()})
+    {
+        player.resize(490, 373);
+        player.show();
+    }
+
+    bool PlayerSays(const char* property, const QString& value)
+    {
+        return QTest::qWaitFor([&] { return player.Property(property) == value; }, 20'000);
+    }
+
+    FakeService service;
+    MediaPlayer player;
+};
+
+TEST_F(MediaPlayerTest, StartsWithNoMediaAndTheFormsSettings)
+{
+    EXPECT_EQ(player.Property("idle-active"), "yes");
+    EXPECT_EQ(player.Property("volume"), "50.000000");
+    EXPECT_EQ(player.Property("mute"), "no");
+    EXPECT_EQ(player.Property("speed"), "1.000000");
+    EXPECT_EQ(player.Property("ytdl"), "no");
+    EXPECT_EQ(player.Property("tls-verify"), "yes");
+}
+
+TEST_F(MediaPlayerTest, PlaysAWebAddressAtOnceAndCloseReleasesIt)
+{
+    const QString url = QString::fromStdString(service.Url("/short.mp4"));
+    player.Open(url);
+    ASSERT_TRUE(PlayerSays("playlist/0/filename", url));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.Property("time-pos").toDouble() > 0; }, 20'000))
+        << "the video plays without a separate play command";
+    EXPECT_EQ(player.Property("pause"), "no");
+
+    const auto requests = service.Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.front().headers["referer"].toString(), "https://pages.example/");
+    EXPECT_EQ(requests.front().headers["user-agent"].toString(), "Clipscope-test/1");
+
+    player.Close();
+    EXPECT_TRUE(PlayerSays("idle-active", "yes"));
+    EXPECT_EQ(player.Property("playlist-count"), "0");
+}
+
+TEST_F(MediaPlayerTest, OpensOnlyHttpAndHttpsAddresses)
+{
+    for (const QString& address : {QString(""), QString("file://" + ShortVideo()), ShortVideo(),
+             QString("ftp://127.0.0.1/short.mp4"), QString("av://lavfi:testsrc")}) {
+        player.Open(address);
+        QTest::qWait(200);
+        EXPECT_EQ(player.Property("idle-active"), "yes") << address.toStdString();
+        EXPECT_EQ(player.Property("playlist-count"), "0") << address.toStdString();
+    }
+}
+
+TEST_F(MediaPlayerTest, AFailedLoadLeavesThePlayerEmpty)
+{
+    player.Open(QString::fromStdString(service.Url("/missing.mp4")));
+    QTest::qWait(500);
+    EXPECT_TRUE(PlayerSays("idle-active", "yes"));
+}
+
+} // namespace
