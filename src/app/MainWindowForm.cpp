@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "text/ResponseText.h"
+#include "video/VideoDetail.h"
 
 WindowForm MainWindowForm()
 {

@@ -1,11 +1,32 @@
 #include "app/Program.h"
 
-#include "app/GlobalState.h"
 #include "app/MainWindowForm.h"
 #include "app/Settings.h"
+#include "comments/Comments.h"
 #include "platform/Desktop.h"
+#include "video/VideoDetail.h"
 
 #include <cstdlib>
+
+namespace {
+
+// Shows the busy pointer for as long as it lives.
+class BusyWhile {
+public:
+    explicit BusyWhile(Host& host)
+        : host_(host)
+    {
+        host_.SetBusy(true);
+    }
+    ~BusyWhile() { host_.SetBusy(false); }
+    BusyWhile(const BusyWhile&) = delete;
+    BusyWhile& operator=(const BusyWhile&) = delete;
+
+private:
+    Host& host_;
+};
+
+} // namespace
 
 void OnMainWindowCreated()
 {
@@ -16,17 +37,34 @@ void OnMainWindowDestroying(Host& host)
     host.OpenInBrowser(HomePageUrl);
 }
 
+void OnPlayClicked(Host& host, GlobalState& state)
+{
+    const BusyWhile busy(host);
+    host.ClosePlayer(Control::播放器);
+    host.RemoveAllRows(Control::超级列表框1);
+    state.comments = CommentStore();
+    LookUpVideoDetail(host, state.CurrentPlayUrl, host.ReadEditText(Control::地址框));
+    LoadComments(host, state.comments, host.ReadEditText(Control::地址框));
+    host.WritePlayerUrl(Control::播放器, state.CurrentPlayUrl);
+}
+
+WindowEvents MainWindowEvents(Host& host, GlobalState& state)
+{
+    return {
+        .created = [] { OnMainWindowCreated(); },
+        .destroying = [&host] { OnMainWindowDestroying(host); },
+        .playClicked = [&host, &state] { OnPlayClicked(host, state); },
+        .commentSelectionChanged = [&host, &state] { OnCommentSelection(host, state.comments); },
+    };
+}
+
 int RunClipscope()
 {
     InitGlobalState();
     std::atexit(ReleaseGlobalState);
 
     Desktop desktop(MainWindowForm());
-    Host& host = desktop.host();
-    desktop.Bind({
-        .created = [] { OnMainWindowCreated(); },
-        .destroying = [&host] { OnMainWindowDestroying(host); },
-    });
+    desktop.Bind(MainWindowEvents(desktop.host(), ProgramState()));
     desktop.Run();
     return 0;
 }

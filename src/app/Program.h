@@ -1,9 +1,18 @@
 #pragma once
 
+#include "app/GlobalState.h"
+#include "platform/Form.h"
 #include "platform/Host.h"
 
 // Runs the program: global state, the main window and its event loop. Returns the exit code.
 int RunClipscope();
 
+// The handlers of the main window's events, working on `host` and `state`.
+WindowEvents MainWindowEvents(Host& host, GlobalState& state);
+
 void OnMainWindowCreated();
 void OnMainWindowDestroying(Host& host);
+
+// Closes the player, empties the comments, looks up the video and its comments at the address in
+// the address box, and hands the last found video address to the player.
+void OnPlayClicked(Host& host, GlobalState& state);

@@ -21,10 +21,10 @@ std::unique_ptr<QApplication> StartToolkitUnlessRunning()
 } // namespace
 
 struct Desktop::Parts {
-    explicit Parts(const WindowForm& form)
+    Parts(const WindowForm& form, const TestOptions& options)
         : toolkit(StartToolkitUnlessRunning())
-        , window(form)
-        , host(window, HttpClient())
+        , window(form, options.mediaCaFile)
+        , host(window, HttpClient(options.http))
     {
     }
 
@@ -35,7 +35,12 @@ struct Desktop::Parts {
 };
 
 Desktop::Desktop(const WindowForm& form)
-    : parts_(std::make_unique<Parts>(form))
+    : Desktop(form, TestOptions{})
+{
+}
+
+Desktop::Desktop(const WindowForm& form, const TestOptions& options)
+    : parts_(std::make_unique<Parts>(form, options))
 {
 }
 
@@ -52,10 +57,15 @@ void Desktop::Bind(const WindowEvents& events)
     parts_->window.Bind(events);
 }
 
-void Desktop::Run()
+void Desktop::Show()
 {
     parts_->window.show();
     if (parts_->events.created)
         parts_->events.created();
+}
+
+void Desktop::Run()
+{
+    Show();
     QApplication::exec();
 }

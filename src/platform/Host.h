@@ -39,6 +39,12 @@ public:
     virtual void SetCellText(Control list, int row, int column, const Text& text) = 0;
     // The indexes of the selected rows, counted from 0, in ascending order.
     virtual std::vector<int> SelectedRows(Control list) = 0;
+    // Shows `details`, plain text with line breaks, beside the row and whenever the pointer
+    // rests on it.
+    virtual void ShowRowDetails(Control list, int row, const Text& details) = 0;
+
+    // While busy the pointer shows that the window is working and cannot answer.
+    virtual void SetBusy(bool busy) = 0;
 
     // Shows the save-file dialog with `title`; the chosen file, or nothing when cancelled.
     virtual std::optional<std::filesystem::path> AskSaveFilePath(Control dialog, const Text& title) = 0;

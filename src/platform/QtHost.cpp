@@ -8,11 +8,13 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSaveFile>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -45,9 +47,15 @@ QtHost::QtHost(MainWindow& window, HttpClient http)
 
 void QtHost::ShowMessage(const Text& message, MessageStyle style)
 {
+    // A box asks the user to act, so it never shows the busy pointer.
+    const bool busy = QApplication::overrideCursor() != nullptr;
+    if (busy)
+        QApplication::restoreOverrideCursor();
     QMessageBox box(IconOf(style), QString(), ToQString(message), QMessageBox::Ok, nullptr);
     box.setTextFormat(Qt::PlainText);
     box.exec();
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
 Text QtHost::ReadEditText(Control box)
@@ -119,6 +127,27 @@ std::vector<int> QtHost::SelectedRows(Control list)
         std::sort(rows.begin(), rows.end());
     }
     return rows;
+}
+
+void QtHost::ShowRowDetails(Control list, int row, const Text& details)
+{
+    auto* tree = window_.ControlAs<QTreeWidget>(list);
+    QTreeWidgetItem* item = tree ? tree->topLevelItem(row) : nullptr;
+    if (item == nullptr)
+        return;
+    const QString tip = Qt::convertFromPlainText(ToQString(details), Qt::WhiteSpaceNormal);
+    for (int column = 0; column < tree->columnCount(); ++column)
+        item->setToolTip(column, tip);
+    const QRect rowArea = tree->visualItemRect(item);
+    QToolTip::showText(tree->viewport()->mapToGlobal(rowArea.bottomLeft()), tip, tree->viewport(), rowArea);
+}
+
+void QtHost::SetBusy(bool busy)
+{
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
 }
 
 std::optional<std::filesystem::path> QtHost::AskSaveFilePath(Control dialog, const Text& title)

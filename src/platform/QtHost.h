@@ -20,6 +20,8 @@ public:
     int AddRow(Control list) override;
     void SetCellText(Control list, int row, int column, const Text& text) override;
     std::vector<int> SelectedRows(Control list) override;
+    void ShowRowDetails(Control list, int row, const Text& details) override;
+    void SetBusy(bool busy) override;
     std::optional<std::filesystem::path> AskSaveFilePath(Control dialog, const Text& title) override;
     bool SetClipboardText(const Text& text) override;
     bool WriteFile(const std::filesystem::path& path, const ByteSet& bytes) override;

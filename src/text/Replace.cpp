@@ -46,3 +46,8 @@ Text BatchReplace(const Text& text, std::optional<int> count, std::optional<int>
             = ReplaceText(working, find, replacement, startPosition, count, caseSensitive.value_or(false));
     return working;
 }
+
+Text WithoutDoubleQuotes(const Text& json)
+{
+    return ReplaceText(json, "\"", std::nullopt, std::nullopt, std::nullopt, true);
+}

@@ -24,3 +24,7 @@ Text BatchReplace(const Text& text, std::optional<int> count, std::optional<int>
     const std::optional<Text>& find3 = std::nullopt, const std::optional<Text>& replacement3 = std::nullopt,
     const std::optional<Text>& find4 = std::nullopt, const std::optional<Text>& replacement4 = std::nullopt,
     const std::optional<Text>& find5 = std::nullopt, const std::optional<Text>& replacement5 = std::nullopt);
+
+// A value in its JSON form with every double quote removed, the way the program shows service
+// values: "a\"b" becomes a\b.
+Text WithoutDoubleQuotes(const Text& json);

@@ -50,6 +50,12 @@ Text WideToText(const ByteSet& wide, std::optional<unsigned> codePage)
     return WideToMultiByte(codePage.value_or(CodePage::SystemAnsi), CodeUnits(wide));
 }
 
+Text BodyText(const ByteSet& body)
+{
+    const Text text(body.begin(), body.end());
+    return text.substr(0, text.find('\0'));
+}
+
 Text Local(std::string_view utf8)
 {
     return DecodeResponseText(Text(utf8));

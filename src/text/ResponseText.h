@@ -17,5 +17,8 @@ ByteSet TextToWide(const Text& text, std::optional<unsigned> codePage = std::nul
 // `codePage` (the local code page when omitted).
 Text WideToText(const ByteSet& wide, std::optional<unsigned> codePage = std::nullopt);
 
+// The bytes of an answer's body as a text: a zero byte ends it.
+Text BodyText(const ByteSet& body);
+
 // A literal written in UTF-8 in the source, such as a caption or a message, as local text.
 Text Local(std::string_view utf8);

@@ -80,6 +80,16 @@ std::vector<int> FakeHost::SelectedRows(Control)
     return selectedRows_;
 }
 
+void FakeHost::ShowRowDetails(Control, int row, const Text& details)
+{
+    rowDetails_[row] = details;
+}
+
+void FakeHost::SetBusy(bool busy)
+{
+    busyChanges_.push_back(busy);
+}
+
 std::optional<std::filesystem::path> FakeHost::AskSaveFilePath(Control, const Text& title)
 {
     dialogTitles_.push_back(title);

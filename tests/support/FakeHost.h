@@ -36,6 +36,9 @@ public:
     Text Caption(Control label) const;
     std::optional<ByteSet> PictureOf(Control picture) const;
     const std::vector<std::vector<Text>>& Rows() const { return rows_; }
+    const std::map<int, Text>& RowDetails() const { return rowDetails_; }
+    // Each change of the busy pointer, in order.
+    const std::vector<bool>& BusyChanges() const { return busyChanges_; }
     // Whether any control was written, emptied or given rows.
     bool WroteAnyControl() const { return wroteControl_; }
 
@@ -49,6 +52,8 @@ public:
     int AddRow(Control list) override;
     void SetCellText(Control list, int row, int column, const Text& text) override;
     std::vector<int> SelectedRows(Control list) override;
+    void ShowRowDetails(Control list, int row, const Text& details) override;
+    void SetBusy(bool busy) override;
     std::optional<std::filesystem::path> AskSaveFilePath(Control dialog, const Text& title) override;
     bool SetClipboardText(const Text& text) override;
     bool WriteFile(const std::filesystem::path& path, const ByteSet& bytes) override;
@@ -75,5 +80,7 @@ private:
     std::vector<Text> clipboard_;
     std::map<std::filesystem::path, ByteSet> files_;
     std::vector<std::vector<Text>> rows_;
+    std::map<int, Text> rowDetails_;
+    std::vector<bool> busyChanges_;
     bool wroteControl_ = false;
 };

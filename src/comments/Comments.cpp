@@ -1,0 +1,67 @@
+#include "comments/Comments.h"
+
+#include "json/ScriptJson.h"
+#include "text/Replace.h"
+#include "text/ResponseText.h"
+#include "video/VideoDetail.h"
+
+namespace {
+
+constexpr Control List = Control::超级列表框1;
+
+Text CommentText(ScriptJson& replies, int index)
+{
+    ScriptJson content = replies.GetElementObject(index).GetObject("content");
+    return WithoutDoubleQuotes(content.GetJson("message"));
+}
+
+Text MemberField(ScriptJson& replies, int index, const Text& field)
+{
+    ScriptJson member = replies.GetElementObject(index).GetObject("member");
+    return WithoutDoubleQuotes(member.GetJson(field));
+}
+
+Text WithLineBreaks(const Text& text)
+{
+    return BatchReplace(text, std::nullopt, std::nullopt, std::nullopt, "\\n", "\r\n");
+}
+
+} // namespace
+
+Text ReplyRequestAddress(const Text& videoId)
+{
+    return "https://" + ReplyApiHost + "/x/v2/reply?type=5&pn=1&oid=" + videoId + "&sort=1";
+}
+
+void LoadComments(Host& host, CommentStore& store, const Text& address)
+{
+    ScriptJson root;
+    root.Parse(DecodeResponseText(BodyText(host.HttpGet(ReplyRequestAddress(VideoIdOf(address))))));
+    ScriptJson replies = root.GetObject("data").GetObject("replies");
+
+    const int count = replies.Count();
+    for (int index = 0; index < count; ++index) {
+        const int row = host.AddRow(List);
+        store.CommentTexts.push_back(CommentText(replies, index));
+        host.SetCellText(List, row, 0, replies.GetElementObject(index).GetJson("floor"));
+        host.SetCellText(List, row, 1, CommentText(replies, index));
+        store.CommentAuthors.push_back(MemberField(replies, index, "uname"));
+        store.CommentAvatars.push_back(MemberField(replies, index, "avatar"));
+    }
+}
+
+void OnCommentSelection(Host& host, const CommentStore& store)
+{
+    const std::vector<int> rows = host.SelectedRows(List);
+    if (rows.size() > 1) {
+        host.ShowMessage(Local("请只选择一项！"), MessageStyle::Error);
+        return;
+    }
+    if (rows.empty())
+        return;
+    const auto entry = static_cast<size_t>(rows.front());
+    if (entry >= store.CommentTexts.size() || entry >= store.CommentAuthors.size())
+        return;
+    const Text author = WithoutDoubleQuotes(store.CommentAuthors[entry]);
+    host.ShowRowDetails(List, rows.front(), author + Local("：") + "\r\n" + WithLineBreaks(store.CommentTexts[entry]));
+}

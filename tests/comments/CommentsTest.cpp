@@ -1,0 +1,110 @@
+#include "comments/Comments.h"
+
+#include "support/Answers.h"
+#include "support/FakeHost.h"
+#include "text/ResponseText.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing::ElementsAre;
+
+Text ReplyAddressFor(const Text& id)
+{
+    return "https://api.bilibili.com/x/v2/reply?type=5&pn=1&oid=" + id + "&sort=1";
+}
+
+std::vector<Text> Row(const char* floor, const char* text)
+{
+    return {Local(floor), Local(text)};
+}
+
+TEST(LoadComments, AsksForTheFirstPageOfTheVideosComments)
+{
+    for (const auto& [address, id] : std::vector<std::pair<Text, Text>>{
+             {"https://vc.bilibili.com/video/1175133", "1175133"},
+             {"1175133", "1175133"},
+             {"", ""},
+             {"https://VC.bilibili.com/video/5", "https://VC.bilibili.com/video/5"},
+         }) {
+        FakeHost host;
+        CommentStore store;
+        LoadComments(host, store, address);
+        EXPECT_THAT(host.Requests(), ElementsAre(ReplyAddressFor(id))) << address;
+    }
+}
+
+TEST(LoadComments, AddsOneRowAndOneEntryInEachArrayPerReply)
+{
+    FakeHost host;
+    host.AnswerGet(ReplyAddressFor("9"), Body(R"({"code":0,"data":{"replies":[
+        {"floor":3,"content":{"message":"第一条"},"member":{"uname":"甲","avatar":"https://i0.example/a.jpg"}},
+        {"floor":2,"content":{"message":"两行\n文字"},"member":{"uname":"名\"字","avatar":"https://i0.example/b.jpg"}},
+        {"floor":"1","content":{"message":"<b>x</b>"},"member":{"uname":"丙","avatar":""}}]}})"));
+    CommentStore store;
+    LoadComments(host, store, "9");
+
+    EXPECT_THAT(host.Rows(), ElementsAre(Row("3", "第一条"), Row("2", "两行\\n文字"), Row("\"1\"", "<b>x</b>")));
+    EXPECT_THAT(store.CommentTexts, ElementsAre(Local("第一条"), Local("两行\\n文字"), "<b>x</b>"));
+    EXPECT_THAT(store.CommentAuthors, ElementsAre(Local("甲"), Local("名\\字"), Local("丙")));
+    EXPECT_THAT(store.CommentAvatars, ElementsAre("https://i0.example/a.jpg", "https://i0.example/b.jpg", ""));
+    EXPECT_TRUE(host.Messages().empty());
+}
+
+TEST(LoadComments, AddsARowForAReplyWithMissingMembers)
+{
+    FakeHost host;
+    host.AnswerGet(ReplyAddressFor("9"), Body(R"({"data":{"replies":[{}, {"content":{}}]}})"));
+    CommentStore store{{"kept"}, {"kept"}, {"kept"}};
+    LoadComments(host, store, "9");
+    EXPECT_THAT(host.Rows(), ElementsAre(Row("", ""), Row("", "")));
+    EXPECT_THAT(store.CommentTexts, ElementsAre("kept", "", ""));
+    EXPECT_THAT(store.CommentAuthors, ElementsAre("kept", "", ""));
+    EXPECT_THAT(store.CommentAvatars, ElementsAre("kept", "", ""));
+}
+
+TEST(LoadComments, AddsNothingWhenThereAreNoReplies)
+{
+    for (const char* answer : {R"({"data":{"replies":null}})", R"({"data":{"replies":[]}})",
+                               R"({"code":-404,"message":"error"})", "not json", ""}) {
+        FakeHost host;
+        host.AnswerGet(ReplyAddressFor("9"), Body(answer));
+        CommentStore store;
+        LoadComments(host, store, "9");
+        EXPECT_FALSE(host.WroteAnyControl()) << answer;
+        EXPECT_TRUE(store.CommentTexts.empty() && store.CommentAuthors.empty() && store.CommentAvatars.empty())
+            << answer;
+        EXPECT_TRUE(host.Messages().empty()) << answer;
+    }
+}
+
+CommentStore TwoComments()
+{
+    return {{Local("一\\n二"), "b"}, {Local("名\\字"), "y"}, {"https://i0.example/a.jpg", ""}};
+}
+
+TEST(OnCommentSelection, WarnsWhenMoreThanOneRowIsSelected)
+{
+    FakeHost host;
+    host.SelectRows({0, 1});
+    OnCommentSelection(host, TwoComments());
+    EXPECT_THAT(host.Messages(), ElementsAre(Message{Local("请只选择一项！"), MessageStyle::Error}));
+    EXPECT_TRUE(host.RowDetails().empty());
+}
+
+TEST(OnCommentSelection, ShowsTheOneSelectedCommentWithRealLineBreaks)
+{
+    FakeHost host;
+    host.SelectRows({0});
+    OnCommentSelection(host, TwoComments());
+    EXPECT_TRUE(host.Messages().empty());
+    EXPECT_EQ(host.RowDetails(), (std::map<int, Text>{{0, Local("名\\字：\r\n一\r\n二")}}));
+
+    FakeHost nothingSelected;
+    OnCommentSelection(nothingSelected, TwoComments());
+    EXPECT_TRUE(nothingSelected.Messages().empty() && nothingSelected.RowDetails().empty());
+}
+
+} // namespace
