@@ -1,9 +1,9 @@
 #include "comments/Comments.h"
 
-#include "json/ScriptJson.h"
 #include "text/Replace.h"
 #include "text/ResponseText.h"
 #include "video/VideoDetail.h"
+#include "json/ScriptJson.h"
 
 namespace {
 
@@ -63,5 +63,6 @@ void OnCommentSelection(Host& host, const CommentStore& store)
     if (entry >= store.CommentTexts.size() || entry >= store.CommentAuthors.size())
         return;
     const Text author = WithoutDoubleQuotes(store.CommentAuthors[entry]);
-    host.ShowRowDetails(List, rows.front(), author + Local("：") + "\r\n" + WithLineBreaks(store.CommentTexts[entry]));
+    host.ShowRowDetails(
+        List, rows.front(), author + Local("：") + "\r\n" + WithLineBreaks(store.CommentTexts[entry]));
 }

@@ -35,7 +35,7 @@ struct Desktop::Parts {
 };
 
 Desktop::Desktop(const WindowForm& form)
-    : Desktop(form, TestOptions{})
+    : Desktop(form, TestOptions {})
 {
 }
 

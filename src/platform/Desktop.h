@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/Form.h"
-#include "platform/HttpClient.h"
 #include "platform/Host.h"
+#include "platform/HttpClient.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #include "video/VideoDetail.h"
 
-#include "json/ScriptJson.h"
 #include "text/Replace.h"
 #include "text/ResponseText.h"
+#include "json/ScriptJson.h"
 
 namespace {
 

@@ -13,7 +13,8 @@ using testing::ElementsAre;
 
 const Text Detail = "https://api.vc.bilibili.com/clip/v1/video/detail?video_id=5&need_playurl=1";
 const Text Replies = "https://api.bilibili.com/x/v2/reply?type=5&pn=1&oid=5&sort=1";
-const std::string OneReply = R"({"data":{"replies":[{"floor":1,"content":{"message":"hi"},"member":{"uname":"u"}}]}})";
+const std::string OneReply
+    = R"({"data":{"replies":[{"floor":1,"content":{"message":"hi"},"member":{"uname":"u"}}]}})";
 
 GlobalState StateOfAnEarlierPlay()
 {
@@ -24,7 +25,8 @@ TEST(OnPlayClicked, RunsEveryStepInOrder)
 {
     FakeHost host;
     host.TypeInto(Control::地址框, "https://vc.bilibili.com/video/5");
-    host.AnswerGet(Detail, Body(R"({"message":"success","data":{"item":{"video_playurl":"https://media.example/5.mp4"}}})"));
+    host.AnswerGet(Detail,
+        Body(R"({"message":"success","data":{"item":{"video_playurl":"https://media.example/5.mp4"}}})"));
     host.AnswerGet(Replies, Body(OneReply));
     GlobalState state = StateOfAnEarlierPlay();
     OnPlayClicked(host, state);
@@ -48,7 +50,7 @@ TEST(OnPlayClicked, AfterAFailedLookupLoadsCommentsAndPlaysTheEarlierVideo)
     GlobalState state = StateOfAnEarlierPlay();
     OnPlayClicked(host, state);
 
-    EXPECT_THAT(host.Messages(), ElementsAre(Message{Local("未找到该视频！"), MessageStyle::Error}));
+    EXPECT_THAT(host.Messages(), ElementsAre(Message {Local("未找到该视频！"), MessageStyle::Error}));
     EXPECT_THAT(host.Requests(), ElementsAre(Detail, Replies));
     EXPECT_THAT(host.PlayerCalls(), ElementsAre("close", "URL=https://media.example/earlier.mp4"));
     EXPECT_THAT(state.comments.CommentTexts, ElementsAre("hi"));
@@ -60,8 +62,8 @@ TEST(OnPlayClicked, OnAFirstFailedPlayGivesThePlayerTheEmptyAddress)
     GlobalState state;
     OnPlayClicked(host, state);
     EXPECT_THAT(host.Requests(),
-                ElementsAre("https://api.vc.bilibili.com/clip/v1/video/detail?video_id=&need_playurl=1",
-                            "https://api.bilibili.com/x/v2/reply?type=5&pn=1&oid=&sort=1"));
+        ElementsAre("https://api.vc.bilibili.com/clip/v1/video/detail?video_id=&need_playurl=1",
+            "https://api.bilibili.com/x/v2/reply?type=5&pn=1&oid=&sort=1"));
     EXPECT_THAT(host.PlayerCalls(), ElementsAre("close", "URL="));
     EXPECT_TRUE(host.Rows().empty());
 }

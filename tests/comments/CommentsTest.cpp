@@ -23,7 +23,7 @@ std::vector<Text> Row(const char* floor, const char* text)
 
 TEST(LoadComments, AsksForTheFirstPageOfTheVideosComments)
 {
-    for (const auto& [address, id] : std::vector<std::pair<Text, Text>>{
+    for (const auto& [address, id] : std::vector<std::pair<Text, Text>> {
              {"https://vc.bilibili.com/video/1175133", "1175133"},
              {"1175133", "1175133"},
              {"", ""},
@@ -46,10 +46,12 @@ TEST(LoadComments, AddsOneRowAndOneEntryInEachArrayPerReply)
     CommentStore store;
     LoadComments(host, store, "9");
 
-    EXPECT_THAT(host.Rows(), ElementsAre(Row("3", "第一条"), Row("2", "两行\\n文字"), Row("\"1\"", "<b>x</b>")));
+    EXPECT_THAT(
+        host.Rows(), ElementsAre(Row("3", "第一条"), Row("2", "两行\\n文字"), Row("\"1\"", "<b>x</b>")));
     EXPECT_THAT(store.CommentTexts, ElementsAre(Local("第一条"), Local("两行\\n文字"), "<b>x</b>"));
     EXPECT_THAT(store.CommentAuthors, ElementsAre(Local("甲"), Local("名\\字"), Local("丙")));
-    EXPECT_THAT(store.CommentAvatars, ElementsAre("https://i0.example/a.jpg", "https://i0.example/b.jpg", ""));
+    EXPECT_THAT(
+        store.CommentAvatars, ElementsAre("https://i0.example/a.jpg", "https://i0.example/b.jpg", ""));
     EXPECT_TRUE(host.Messages().empty());
 }
 
@@ -57,7 +59,7 @@ TEST(LoadComments, AddsARowForAReplyWithMissingMembers)
 {
     FakeHost host;
     host.AnswerGet(ReplyAddressFor("9"), Body(R"({"data":{"replies":[{}, {"content":{}}]}})"));
-    CommentStore store{{"kept"}, {"kept"}, {"kept"}};
+    CommentStore store {{"kept"}, {"kept"}, {"kept"}};
     LoadComments(host, store, "9");
     EXPECT_THAT(host.Rows(), ElementsAre(Row("", ""), Row("", "")));
     EXPECT_THAT(store.CommentTexts, ElementsAre("kept", "", ""));
@@ -68,13 +70,14 @@ TEST(LoadComments, AddsARowForAReplyWithMissingMembers)
 TEST(LoadComments, AddsNothingWhenThereAreNoReplies)
 {
     for (const char* answer : {R"({"data":{"replies":null}})", R"({"data":{"replies":[]}})",
-                               R"({"code":-404,"message":"error"})", "not json", ""}) {
+             R"({"code":-404,"message":"error"})", "not json", ""}) {
         FakeHost host;
         host.AnswerGet(ReplyAddressFor("9"), Body(answer));
         CommentStore store;
         LoadComments(host, store, "9");
         EXPECT_FALSE(host.WroteAnyControl()) << answer;
-        EXPECT_TRUE(store.CommentTexts.empty() && store.CommentAuthors.empty() && store.CommentAvatars.empty())
+        EXPECT_TRUE(
+            store.CommentTexts.empty() && store.CommentAuthors.empty() && store.CommentAvatars.empty())
             << answer;
         EXPECT_TRUE(host.Messages().empty()) << answer;
     }
@@ -90,7 +93,7 @@ TEST(OnCommentSelection, WarnsWhenMoreThanOneRowIsSelected)
     FakeHost host;
     host.SelectRows({0, 1});
     OnCommentSelection(host, TwoComments());
-    EXPECT_THAT(host.Messages(), ElementsAre(Message{Local("请只选择一项！"), MessageStyle::Error}));
+    EXPECT_THAT(host.Messages(), ElementsAre(Message {Local("请只选择一项！"), MessageStyle::Error}));
     EXPECT_TRUE(host.RowDetails().empty());
 }
 
@@ -100,7 +103,7 @@ TEST(OnCommentSelection, ShowsTheOneSelectedCommentWithRealLineBreaks)
     host.SelectRows({0});
     OnCommentSelection(host, TwoComments());
     EXPECT_TRUE(host.Messages().empty());
-    EXPECT_EQ(host.RowDetails(), (std::map<int, Text>{{0, Local("名\\字：\r\n一\r\n二")}}));
+    EXPECT_EQ(host.RowDetails(), (std::map<int, Text> {{0, Local("名\\字：\r\n一\r\n二")}}));
 
     FakeHost nothingSelected;
     OnCommentSelection(nothingSelected, TwoComments());

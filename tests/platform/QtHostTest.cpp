@@ -2,6 +2,7 @@
 #include "app/MainWindowForm.h"
 #include "platform/MainWindow.h"
 #include "platform/QtText.h"
+#include "support/Modal.h"
 #include "support/UrlRecorder.h"
 
 #include <QAbstractButton>
@@ -30,20 +31,6 @@ protected:
         , host(window, HttpClient())
     {
         window.show();
-    }
-
-    // Runs `inspect` on the modal window that the next call opens, once it is up.
-    static void WhenModalOpens(std::function<void(QWidget*)> inspect)
-    {
-        auto* poll = new QTimer;
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, inspect] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                poll->deleteLater();
-                poll->stop();
-                inspect(modal);
-            }
-        });
-        poll->start(10);
     }
 
     MainWindow window;

@@ -7,7 +7,8 @@ Makes (once) a certificate authority and a server certificate in DIR with openss
 127.0.0.1 at a free port and prints "port N" when ready. FILE is JSON that maps a request target
 (path and query, exactly as requested) to an answer:
   {"status": 200, "file": "path", "type": "video/mp4"}   body from a file, with Range support
-  {"status": 200, "text": "..."}                          body from a text, sent as UTF-8
+  {"status": 200, "text": "..."}                          body from a text, sent as UTF-8, in
+                                                          which {port} stands for the port
   {"status": 302, "location": "file:///etc/passwd"}       a redirect
   {"hang": true}                                          accepts and never answers
   {"cut": true}                                           announces a body and closes halfway
@@ -99,7 +100,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             with open(route["file"], "rb") as f:
                 body = f.read()
         else:
-            body = route.get("text", "").encode("utf-8")
+            port = str(self.server.server_address[1])
+            body = route.get("text", "").replace("{port}", port).encode("utf-8")
         self.answer(route.get("status", 200), body, route.get("type", "application/json"))
 
     def answer(self, status, body, content_type):

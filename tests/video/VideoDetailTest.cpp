@@ -31,13 +31,13 @@ TEST(LookUpVideoDetail, AsksForTheIdThatFollowsThePagePrefix)
         Text id;
     };
     for (const Case& c : {
-             Case{Prefix + "1175133", "1175133"},
-             Case{"1175133", "1175133"},
-             Case{"", ""},
-             Case{Prefix + "1175133?a=1&b=2", "1175133?a=1&b=2"},
-             Case{Prefix + "9 ", "9 "},
-             Case{"HTTPS://VC.bilibili.com/video/12", "HTTPS://VC.bilibili.com/video/12"},
-             Case{"http://vc.bilibili.com/video/12", "http://vc.bilibili.com/video/12"},
+             Case {Prefix + "1175133", "1175133"},
+             Case {"1175133", "1175133"},
+             Case {"", ""},
+             Case {Prefix + "1175133?a=1&b=2", "1175133?a=1&b=2"},
+             Case {Prefix + "9 ", "9 "},
+             Case {"HTTPS://VC.bilibili.com/video/12", "HTTPS://VC.bilibili.com/video/12"},
+             Case {"http://vc.bilibili.com/video/12", "http://vc.bilibili.com/video/12"},
          }) {
         FakeHost host;
         Text playUrl;
@@ -57,7 +57,7 @@ TEST(LookUpVideoDetail, FillsEveryFieldOnSuccess)
 
     EXPECT_EQ(playUrl, "https://media.example/v.mp4?x=1");
     EXPECT_EQ(host.EditText(Control::下载地址框), playUrl);
-    EXPECT_EQ(host.PictureOf(Control::封面), (ByteSet{0xFF, 0xD8, 0x00, 0xFF}));
+    EXPECT_EQ(host.PictureOf(Control::封面), (ByteSet {0xFF, 0xD8, 0x00, 0xFF}));
     EXPECT_EQ(host.Caption(Control::发布者), Local("发布者：发布的人"));
     EXPECT_EQ(host.Caption(Control::上传时间), Local("上传时间：2017-06-16"));
     EXPECT_EQ(host.Caption(Control::播放量), Local("播放量：12345"));
@@ -77,7 +77,8 @@ TEST(LookUpVideoDetail, ShowsValuesInTheFormTheyCameIn)
     LookUpVideoDetail(host, playUrl, "7");
 
     EXPECT_EQ(host.Caption(Control::发布者), Local("发布者：a\\b")) << "the quote's backslash stays";
-    EXPECT_EQ(host.Caption(Control::上传时间), Local("上传时间：1497621460")) << "a number is cut to 10 digits";
+    EXPECT_EQ(host.Caption(Control::上传时间), Local("上传时间：1497621460"))
+        << "a number is cut to 10 digits";
     EXPECT_EQ(host.Caption(Control::播放量), Local("播放量：\"12万\"")) << "a string keeps its quotes";
     EXPECT_EQ(playUrl, "") << "missing fields are shown empty";
     EXPECT_EQ(host.EditText(Control::下载地址框), "");
@@ -92,19 +93,19 @@ TEST(LookUpVideoDetail, ShowsOneErrorAndLeavesTheWindowAsItWas)
         const char* shown;
     };
     for (const Case& c : {
-             Case{R"({"message":"video not found"})", "未找到该视频！"},
-             Case{R"({"message":"video hidden","data":{"item":{"video_playurl":"x"}}})", "视频被隐藏！"},
-             Case{R"({"message":"Success","data":{"item":{"video_playurl":"x"}}})", "未知 / 其他错误！"},
-             Case{R"({"code":-404})", "未知 / 其他错误！"},
-             Case{"<html>502</html>", "未知 / 其他错误！"},
-             Case{"", "未知 / 其他错误！"},
+             Case {R"({"message":"video not found"})", "未找到该视频！"},
+             Case {R"({"message":"video hidden","data":{"item":{"video_playurl":"x"}}})", "视频被隐藏！"},
+             Case {R"({"message":"Success","data":{"item":{"video_playurl":"x"}}})", "未知 / 其他错误！"},
+             Case {R"({"code":-404})", "未知 / 其他错误！"},
+             Case {"<html>502</html>", "未知 / 其他错误！"},
+             Case {"", "未知 / 其他错误！"},
          }) {
         FakeHost host;
         if (!c.answer.empty())
             host.AnswerGet(DetailAddressFor("1"), Body(c.answer));
         Text playUrl = "https://media.example/earlier.mp4";
         LookUpVideoDetail(host, playUrl, "1");
-        EXPECT_THAT(host.Messages(), ElementsAre(Message{Local(c.shown), MessageStyle::Error})) << c.answer;
+        EXPECT_THAT(host.Messages(), ElementsAre(Message {Local(c.shown), MessageStyle::Error})) << c.answer;
         EXPECT_FALSE(host.WroteAnyControl()) << c.answer;
         EXPECT_EQ(playUrl, "https://media.example/earlier.mp4") << c.answer;
         EXPECT_EQ(host.Requests().size(), 1u) << "no cover request: " << c.answer;
