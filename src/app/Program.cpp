@@ -1,5 +1,6 @@
 #include "app/Program.h"
 
+#include "actions/Actions.h"
 #include "app/MainWindowForm.h"
 #include "app/Settings.h"
 #include "comments/Comments.h"
@@ -54,6 +55,8 @@ WindowEvents MainWindowEvents(Host& host, GlobalState& state)
         .created = [] { OnMainWindowCreated(); },
         .destroying = [&host] { OnMainWindowDestroying(host); },
         .playClicked = [&host, &state] { OnPlayClicked(host, state); },
+        .copyClicked = [&host] { CopyDownloadAddress(host); },
+        .coverPressed = [&host](int x, int y, int modifiers) { SaveCover(host, x, y, modifiers); },
         .commentSelectionChanged = [&host, &state] { OnCommentSelection(host, state.comments); },
     };
 }

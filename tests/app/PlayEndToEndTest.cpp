@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTreeWidget>
@@ -136,6 +137,12 @@ TEST(PlayEndToEnd, FillsTheWindowFromTheServiceAndKeepsItOnAnError)
     EXPECT_EQ(state.comments.CommentAuthors.size(), 2u);
     EXPECT_TRUE(QTest::qWaitFor([&] { return player->Property("playlist/0/filename") == video; }, 20'000));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy pointer is gone";
+
+    QTemporaryDir folder;
+    SaveAsInNextDialog(folder.path(), "served-cover.jpg");
+    QTest::mousePress(window->ControlWidget(Control::封面), Qt::LeftButton);
+    EXPECT_EQ(FileBytes(folder.filePath("served-cover.jpg")), FileBytes(CoverFile()))
+        << "the cover is saved exactly as it was served";
 
     if (const QString screenshot = qEnvironmentVariable("CLIPSCOPE_SCREENSHOT"); !screenshot.isEmpty()) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return player->Property("time-pos").toDouble() > 0.8; }, 20'000));

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -19,8 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
+
 #include <functional>
+#include <sys/resource.h>
 
 namespace {
 
@@ -130,24 +134,25 @@ TEST_F(QtHostTest, MessageBoxIsModalWithTheTextIconAndOneOkButton)
 TEST_F(QtHostTest, SaveDialogGivesTheChosenPathOrNothing)
 {
     QTemporaryDir folder;
-    const QString chosen = folder.filePath(QString::fromUtf8("封面 cover"));
+    QString title;
     WhenModalOpens([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("保存封面"));
+        title = dialog->windowTitle();
         EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
-        dialog->setDirectory(folder.path());
-        auto* nameBox = dialog->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_NE(nameBox, nullptr);
-        nameBox->setText(QString::fromUtf8("封面 cover"));
-        static_cast<QDialog*>(dialog)->accept();
+        EXPECT_TRUE(
+            dialog->nameFilters().isEmpty() || dialog->nameFilters() == QStringList {"All Files (*)"});
+        EXPECT_TRUE(dialog->defaultSuffix().isEmpty());
+        dialog->reject();
     });
-    const auto path = host.AskSaveFilePath(Control::通用对话框, "\xB1\xA3\xB4\xE6\xB7\xE2\xC3\xE6");
-    ASSERT_TRUE(path.has_value());
-    EXPECT_EQ(QString::fromStdU16String(path->u16string()), chosen);
+    EXPECT_FALSE(host.AskSaveFilePath(Control::通用对话框, "\xB1\xA3\xB4\xE6\xB7\xE2\xC3\xE6").has_value());
+    EXPECT_EQ(title, QString::fromUtf8("保存封面"));
 
-    WhenModalOpens([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
-    EXPECT_FALSE(host.AskSaveFilePath(Control::通用对话框, "x").has_value());
+    SaveAsInNextDialog(folder.path(), QString::fromUtf8("封面 cover"));
+    const auto path = host.AskSaveFilePath(Control::通用对话框, "x");
+    ASSERT_TRUE(path.has_value());
+    EXPECT_EQ(QString::fromStdU16String(path->u16string()), folder.filePath(QString::fromUtf8("封面 cover")))
+        << "the name as typed, with no extension added";
 }
 
 TEST_F(QtHostTest, FilesAreCreatedOrReplacedWithExactlyTheBytes)
@@ -167,6 +172,45 @@ TEST_F(QtHostTest, FilesAreCreatedOrReplacedWithExactlyTheBytes)
     EXPECT_EQ(contents(), second);
 
     EXPECT_FALSE(host.WriteFile(path / "no-such-folder" / "f", first));
+}
+
+// Files larger than the process may write fail part way, like a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit {bytes, saved_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, SIG_DFL);
+    }
+
+private:
+    rlimit saved_ {};
+};
+
+TEST_F(QtHostTest, AFailedWriteLeavesTheOlderFileWhole)
+{
+    QTemporaryDir folder;
+    const std::filesystem::path path = folder.filePath("cover.jpg").toStdU16String();
+    const ByteSet older(1000, 'o');
+    ASSERT_TRUE(host.WriteFile(path, older));
+
+    bool written = true;
+    {
+        const FileSizeLimit limit(4096);
+        written = host.WriteFile(path, ByteSet(256 * 1024, 'n'));
+    }
+    EXPECT_FALSE(written);
+    std::ifstream file(path, std::ios::binary);
+    EXPECT_EQ(ByteSet(std::istreambuf_iterator<char>(file), {}), older);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList {"cover.jpg"})
+        << "no half-written file is left";
 }
 
 TEST_F(QtHostTest, ClipboardHoldsTheTextAfterwards)

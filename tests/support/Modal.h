@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
 
@@ -19,4 +21,18 @@ inline void WhenModalOpens(std::function<void(QWidget*)> inspect)
         }
     });
     poll->start(10);
+}
+
+// Answers the next save dialog as a user would: goes to `folder`, types `name` and confirms.
+inline void SaveAsInNextDialog(const QString& folder, const QString& name)
+{
+    WhenModalOpens([folder, name](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (dialog == nullptr)
+            return;
+        dialog->setDirectory(folder);
+        if (auto* nameBox = dialog->findChild<QLineEdit*>("fileNameEdit"))
+            nameBox->setText(name);
+        static_cast<QDialog*>(dialog)->accept();
+    });
 }
