@@ -19,10 +19,11 @@ Text DetailAnswer()
         + description + R"("}}})";
 }
 
+// Create, run the set-up script, destroy.
 void EngineLife(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(CreateScriptEngine("var da={}"));
+        benchmark::DoNotOptimize(CreateScriptEngine(ScriptJsonSetupScript()));
 }
 BENCHMARK(EngineLife)->Unit(benchmark::kMicrosecond);
 

@@ -1,6 +1,6 @@
 # Builds a file's bytes into the program: embed_file(<target> <input> <function>)
-# adds a source to <target> that defines `ByteSet <function>()` returning the bytes of <input>,
-# declared in the header of the same name under the generated include folder.
+# adds a source to <target> that defines `ByteSet <function>()` returning the bytes of <input>.
+# The code that uses the function declares it.
 set(EMBED_FILE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/WriteEmbeddedFile.cmake)
 
 function(embed_file target input function)

@@ -10,15 +10,6 @@ ByteSet ScriptSetupText();
 
 namespace {
 
-const Text& SetupScript()
-{
-    static const Text script = [] {
-        const ByteSet bytes = ScriptSetupText();
-        return Text(bytes.begin(), bytes.end());
-    }();
-    return script;
-}
-
 // `text` as a single-quoted script string literal that holds exactly the text, whatever it holds.
 // Escapes go between whole characters, so that a second byte that looks like a backslash stays
 // part of its character; a lead byte without its second byte, which is no character, becomes a
@@ -104,6 +95,15 @@ Text Stringify(const Text& member)
 
 } // namespace
 
+const Text& ScriptJsonSetupScript()
+{
+    static const Text script = [] {
+        const ByteSet bytes = ScriptSetupText();
+        return Text(bytes.begin(), bytes.end());
+    }();
+    return script;
+}
+
 ScriptJson::ScriptJson()
     : rootVariable("da")
 {
@@ -133,7 +133,7 @@ ScriptEngine* ScriptJson::Engine() const
 {
     if (!engineMade) {
         engineMade = true;
-        engine = CreateScriptEngine(SetupScript());
+        engine = CreateScriptEngine(ScriptJsonSetupScript());
         if (engine)
             engine->Eval("var " + rootVariable + "={}");
     }

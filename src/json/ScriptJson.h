@@ -5,6 +5,9 @@
 
 #include <memory>
 
+// The set-up script that every document's engine runs first.
+const Text& ScriptJsonSetupScript();
+
 // One JSON document, kept as the global `da` of a script engine of its own and reached through
 // generated script expressions. Copies share the engine: a change through one is seen through
 // the others. A path is a member chain in script syntax, such as data.item or replies[0].content,

@@ -50,7 +50,7 @@ public:
     {
         if (!heap_)
             return nullptr;
-        slot = nextSlot_++;
+        slot = TakeSlot();
         duk_push_heap_stash(heap_);
         duk_push_thread_new_globalenv(heap_);
         duk_context* thread = duk_get_context(heap_, -1);
@@ -64,6 +64,7 @@ public:
         duk_push_heap_stash(heap_);
         duk_del_prop_index(heap_, -1, slot);
         duk_pop(heap_);
+        freeSlots_.push_back(slot);
     }
 
     // Pushes the set-up script onto `thread` as a function of that thread's global environment.
@@ -78,6 +79,16 @@ public:
     }
 
 private:
+    // Slots are reused so that the stash stays as small as the number of engines alive.
+    duk_uarridx_t TakeSlot()
+    {
+        if (freeSlots_.empty())
+            return nextSlot_++;
+        const duk_uarridx_t slot = freeSlots_.back();
+        freeSlots_.pop_back();
+        return slot;
+    }
+
     bool Compile(const Text& setupScript)
     {
         const std::string source = ToScriptSource(setupScript);
@@ -96,6 +107,7 @@ private:
 
     duk_context* heap_;
     duk_uarridx_t nextSlot_ = 0;
+    std::vector<duk_uarridx_t> freeSlots_;
     Text setupSource_;
     std::vector<unsigned char> setupBytecode_;
 };

@@ -1,0 +1,82 @@
+// The local work of one Play, with canned answers and no network: the detail lookup, the
+// comment loader at three sizes, the whole Play, and the floor of the same reads done with a
+// native JSON library.
+#include "ServiceAnswers.h"
+#include "app/Program.h"
+#include "comments/Comments.h"
+#include "support/Answers.h"
+#include "support/FakeHost.h"
+#include "text/Replace.h"
+#include "text/ResponseText.h"
+#include "video/VideoDetail.h"
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+void LookUpVideoDetailOnASuccessAnswer(benchmark::State& state)
+{
+    FakeHost host = HostAnswering(0);
+    for (auto _ : state) {
+        Text playUrl;
+        LookUpVideoDetail(host, playUrl, VideoPagePrefix + VideoId);
+        benchmark::DoNotOptimize(playUrl);
+    }
+}
+BENCHMARK(LookUpVideoDetailOnASuccessAnswer)->Unit(benchmark::kMillisecond);
+
+void LoadCommentsOfAPage(benchmark::State& state)
+{
+    FakeHost host = HostAnswering(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        CommentStore store;
+        LoadComments(host, store, VideoId);
+        benchmark::DoNotOptimize(store);
+        host.RemoveAllRows(Control::超级列表框1);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(LoadCommentsOfAPage)->Arg(20)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Complexity();
+
+void PlayWith20Comments(benchmark::State& state)
+{
+    FakeHost host = HostAnswering(20);
+    GlobalState globals;
+    for (auto _ : state)
+        OnPlayClicked(host, globals);
+}
+BENCHMARK(PlayWith20Comments)->Unit(benchmark::kMillisecond);
+
+// The floor: the same members read from the same answers, cleaned the same way, with a native
+// JSON library instead of a script engine per document.
+void PlayFloorWithNativeJson(benchmark::State& state)
+{
+    const Text detail = DecodeResponseText(DetailAnswer());
+    const std::string replies = RepliesAnswer(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const auto root = nlohmann::json::parse(DetailAnswer(), nullptr, false);
+        const auto& item = root["data"]["item"];
+        benchmark::DoNotOptimize(WithoutDoubleQuotes(item["video_playurl"].dump()));
+        benchmark::DoNotOptimize(WithoutDoubleQuotes(item["first_pic"].dump()));
+        benchmark::DoNotOptimize(WithoutDoubleQuotes(root["data"]["user"]["name"].dump()));
+        benchmark::DoNotOptimize(WithoutDoubleQuotes(item["upload_time"].dump()).substr(0, 10));
+        benchmark::DoNotOptimize(item["watched_num"].dump());
+        benchmark::DoNotOptimize(WithoutDoubleQuotes(item["description"].dump()));
+        benchmark::DoNotOptimize(DecodeResponseText(detail));
+
+        const auto page = nlohmann::json::parse(replies, nullptr, false);
+        benchmark::DoNotOptimize(DecodeResponseText(replies));
+        CommentStore store;
+        for (const auto& reply : page["data"]["replies"]) {
+            store.CommentTexts.push_back(WithoutDoubleQuotes(reply["content"]["message"].dump()));
+            benchmark::DoNotOptimize(reply["floor"].dump());
+            store.CommentAuthors.push_back(WithoutDoubleQuotes(reply["member"]["uname"].dump()));
+            store.CommentAvatars.push_back(WithoutDoubleQuotes(reply["member"]["avatar"].dump()));
+        }
+        benchmark::DoNotOptimize(store);
+    }
+}
+BENCHMARK(PlayFloorWithNativeJson)->Arg(20)->Unit(benchmark::kMillisecond);
+
+} // namespace
