@@ -9,6 +9,15 @@ namespace {
 
 constexpr Control List = Control::超级列表框1;
 
+// The answer's data.replies array as a document of its own. The whole answer is let go as soon
+// as the array is taken, so that it is not kept alive while the replies are read.
+ScriptJson RepliesOf(const Text& answer)
+{
+    ScriptJson root;
+    root.Parse(answer);
+    return root.GetObject("data").GetObject("replies");
+}
+
 Text CommentText(ScriptJson& replies, int index)
 {
     ScriptJson content = replies.GetElementObject(index).GetObject("content");
@@ -35,9 +44,8 @@ Text ReplyRequestAddress(const Text& videoId)
 
 void LoadComments(Host& host, CommentStore& store, const Text& address)
 {
-    ScriptJson root;
-    root.Parse(DecodeResponseText(BodyText(host.HttpGet(ReplyRequestAddress(VideoIdOf(address))))));
-    ScriptJson replies = root.GetObject("data").GetObject("replies");
+    const Text answer = DecodeResponseText(BodyText(host.HttpGet(ReplyRequestAddress(VideoIdOf(address)))));
+    ScriptJson replies = RepliesOf(answer);
 
     const int count = replies.Count();
     for (int index = 0; index < count; ++index) {

@@ -1,5 +1,6 @@
-// Draws the starting cover picture (176 x 176 JPEG) and the window icon (32 x 32 PNG with alpha).
-// Usage: clipscope_draw_pictures <cover.jpg> <icon.png>
+// Draws the starting cover picture (176 x 176 JPEG) and the program's icon (PNG with alpha).
+// Usage: clipscope_draw_pictures cover <cover.jpg>
+//        clipscope_draw_pictures icon <size> <icon.png>
 
 #include <QImage>
 #include <QLinearGradient>
@@ -8,6 +9,8 @@
 #include <QRadialGradient>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -59,22 +62,22 @@ QImage DrawCover()
     return image;
 }
 
-QImage DrawIcon()
+QImage DrawIcon(int side)
 {
-    const int side = 32;
     QImage image(side, side, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(side / 32.0, side / 32.0);
 
-    QLinearGradient tile(0, 0, side, side);
+    QLinearGradient tile(0, 0, 32, 32);
     tile.setColorAt(0, QColor(64, 156, 255));
     tile.setColorAt(1, QColor(236, 72, 120));
     painter.setBrush(tile);
     painter.setPen(Qt::NoPen);
-    painter.drawRoundedRect(QRectF(1, 1, side - 2, side - 2), 7, 7);
+    painter.drawRoundedRect(QRectF(1, 1, 30, 30), 7, 7);
     painter.setBrush(Qt::white);
-    painter.drawPath(PlayTriangle(QPointF(side / 2.0 + 1.5, side / 2.0), 16));
+    painter.drawPath(PlayTriangle(QPointF(17.5, 16), 16));
     return image;
 }
 
@@ -82,10 +85,11 @@ QImage DrawIcon()
 
 int main(int argumentCount, char** arguments)
 {
-    if (argumentCount != 3) {
-        std::fprintf(stderr, "usage: %s <cover.jpg> <icon.png>\n", arguments[0]);
-        return 2;
-    }
-    const bool saved = DrawCover().save(arguments[1], "JPG", 95) && DrawIcon().save(arguments[2], "PNG");
-    return saved ? 0 : 1;
+    const std::string_view what = argumentCount > 1 ? arguments[1] : "";
+    if (what == "cover" && argumentCount == 3)
+        return DrawCover().save(arguments[2], "JPG", 95) ? 0 : 1;
+    if (what == "icon" && argumentCount == 4)
+        return DrawIcon(std::atoi(arguments[2])).save(arguments[3], "PNG") ? 0 : 1;
+    std::fprintf(stderr, "usage: %s cover <cover.jpg> | icon <size> <icon.png>\n", arguments[0]);
+    return 2;
 }
