@@ -1,0 +1,128 @@
+// Bad answers and network faults met by a real Play: the window never crashes, hangs for ever
+// or shows what it should not; a failed detail request ends as any failed lookup does.
+#include "platform/MediaPlayer.h"
+#include "support/FakeService.h"
+#include "support/RealWindow.h"
+
+#include <QJsonObject>
+#include <QPlainTextEdit>
+#include <QTemporaryFile>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+QString DetailTarget(const char* id)
+{
+    return QString("/clip/v1/video/detail?video_id=%1&need_playurl=1").arg(id);
+}
+
+QString RepliesTarget(const char* id)
+{
+    return QString("/x/v2/reply?type=5&pn=1&oid=%1&sort=1").arg(id);
+}
+
+QString Nested(int depth)
+{
+    return QString(depth, '[') + QString(depth, ']');
+}
+
+long PeakResidentKilobytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+const QString OneReply = R"({"data":{"replies":[{"floor":1,"content":{"message":"still here"}}]}})";
+
+QJsonObject FaultyRoutes()
+{
+    QJsonObject routes {
+        {DetailTarget("silent"), QJsonObject {{"hang", true}}},
+        {DetailTarget("cut"), QJsonObject {{"cut", true}}},
+        {DetailTarget("huge"), QJsonObject {{"huge", 200 << 20}}},
+        {DetailTarget("error"), QJsonObject {{"status", 500}, {"text", "<html><b>error</b></html>"}}},
+        {DetailTarget("to-file"), QJsonObject {{"status", 302}, {"location", "file:///etc/passwd"}}},
+        {DetailTarget("to-ftp"), QJsonObject {{"status", 302}, {"location", "ftp://127.0.0.1/x"}}},
+        {DetailTarget("script"), QJsonObject {{"text", R"(message="success"; this.ran=1)"}}},
+        {DetailTarget("deep"),
+            QJsonObject {{"text", "{\"message\":\"success\",\"data\":" + Nested(100'000) + "}"}}},
+        {DetailTarget("picture"),
+            QJsonObject {{"text",
+                R"({"message":"success","data":{"item":{"first_pic":"https://localhost:{port}/not-an-image",
+                                 "video_playurl":"file:///etc/passwd"},"user":{"name":"x"}}})"}}},
+        {"/not-an-image", QJsonObject {{"text", "<html>this is not an image</html>"}}},
+    };
+    for (const char* id : {"silent", "cut", "huge", "error", "to-file", "to-ftp", "script", "deep"})
+        routes[RepliesTarget(id)] = QJsonObject {{"text", OneReply}};
+    routes[RepliesTarget("deep-replies")]
+        = QJsonObject {{"text", "{\"data\":{\"replies\":" + Nested(100'000) + "}}"}};
+    return routes;
+}
+
+TEST(Faults, AFailedDetailRequestEndsAsAnyFailedLookup)
+{
+    FakeService service(FaultyRoutes());
+    HttpClient::Options quick;
+    quick.requestTimeout = 2s;
+    RealWindow program(service, quick);
+    auto* download = program.window->ControlAs<QPlainTextEdit>(Control::下载地址框);
+    auto* list = program.window->ControlAs<QTreeWidget>(Control::超级列表框1);
+    download->setPlainText("earlier");
+
+    const long peakBefore = PeakResidentKilobytes();
+    for (const char* id : {"silent", "cut", "huge", "error", "to-file", "to-ftp", "script", "deep"}) {
+        EXPECT_EQ(program.Play(id), QStringList {QString::fromUtf8("未知 / 其他错误！")}) << id;
+        EXPECT_EQ(download->toPlainText(), "earlier") << id;
+        ASSERT_EQ(list->topLevelItemCount(), 1) << "the comments still load: " << id;
+        EXPECT_EQ(list->topLevelItem(0)->text(1), "still here") << id;
+        EXPECT_EQ(program.state.CurrentPlayUrl, "") << id;
+    }
+    EXPECT_LT(PeakResidentKilobytes() - peakBefore, 100 * 1024) << "a 200 MB body is refused, not held";
+}
+
+TEST(Faults, ACoverThatIsNoImageAndAPlayerAddressThatIsNoWebAddressShowNothing)
+{
+    FakeService service(FaultyRoutes());
+    RealWindow program(service);
+    EXPECT_TRUE(program.Play("picture").isEmpty());
+    auto* cover = program.window->ControlAs<PictureBox>(Control::封面);
+    const ByteSet served = cover->Picture();
+    EXPECT_EQ(std::string(served.begin(), served.end()), "<html>this is not an image</html>");
+    EXPECT_TRUE(cover->pixmap().isNull());
+    EXPECT_EQ(program.state.CurrentPlayUrl, "file:///etc/passwd");
+    auto* player = program.window->ControlAs<MediaPlayer>(Control::播放器);
+    QTest::qWait(300);
+    EXPECT_EQ(player->Property("playlist-count"), "0") << "only http and https are opened";
+}
+
+TEST(Faults, RepliesNestedTooDeeplyGiveNoRows)
+{
+    FakeService service(FaultyRoutes());
+    RealWindow program(service);
+    program.Play("deep-replies");
+    EXPECT_EQ(program.window->ControlAs<QTreeWidget>(Control::超级列表框1)->topLevelItemCount(), 0);
+}
+
+TEST(Faults, TwoHundredPlaysAgainstTheServiceRunToTheEnd)
+{
+    const QString replies
+        = R"({"data":{"replies":[{"floor":3,"content":{"message":"a"},"member":{"uname":"x"}},
+        {"floor":2,"content":{"message":"b"}},{"floor":1,"content":{"message":"c"}}]}})";
+    FakeService service({{DetailTarget("7"), QJsonObject {{"text", R"({"message":"success","data":{"item":{
+                             "video_playurl":"https://localhost:{port}/none.mp4"},"user":{"name":"n"}}})"}}},
+        {RepliesTarget("7"), QJsonObject {{"text", replies}}}});
+    RealWindow program(service);
+    for (int play = 0; play < 200; ++play)
+        ASSERT_TRUE(program.Play("7").isEmpty()) << play;
+    EXPECT_EQ(program.state.comments.CommentTexts.size(), 3u);
+    EXPECT_EQ(service.Requests().size(), 400u);
+}
+
+} // namespace

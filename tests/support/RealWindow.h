@@ -1,0 +1,71 @@
+#pragma once
+
+// The real program's window, network client and player, bound to the real handlers and told to
+// reach the service's hosts at a local fake service that they trust.
+#include "app/MainWindowForm.h"
+#include "app/Program.h"
+#include "platform/Desktop.h"
+#include "platform/MainWindow.h"
+#include "support/FakeService.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+class RealWindow {
+public:
+    explicit RealWindow(const FakeService& service, HttpClient::Options http = {})
+        : desktop_(MainWindowForm(), Reaching(service, std::move(http)))
+    {
+        desktop_.Bind(MainWindowEvents(desktop_.host(), state));
+        desktop_.Show();
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* main = dynamic_cast<MainWindow*>(widget); main && main->isVisible())
+                window = main;
+    }
+    ~RealWindow()
+    {
+        if (window)
+            window->hide();
+    }
+    RealWindow(const RealWindow&) = delete;
+    RealWindow& operator=(const RealWindow&) = delete;
+
+    // Types `address` into the address box and presses 播放; the texts of the message boxes the
+    // Play showed, each answered with OK.
+    QStringList Play(const QString& address)
+    {
+        window->ControlAs<QLineEdit>(Control::地址框)->setText(address);
+        QStringList messages;
+        QTimer answering;
+        QObject::connect(&answering, &QTimer::timeout, [&messages] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                messages << box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        answering.start(10);
+        QTest::mouseClick(window->ControlAs<QPushButton>(Control::播放), Qt::LeftButton);
+        return messages;
+    }
+
+    GlobalState state;
+    MainWindow* window = nullptr;
+
+private:
+    static Desktop::TestOptions Reaching(const FakeService& service, HttpClient::Options http)
+    {
+        Desktop::TestOptions options;
+        options.http = std::move(http);
+        options.http.caFile = FakeService::CaFile();
+        options.http.connectTo
+            = {service.ConnectTo("api.vc.bilibili.com"), service.ConnectTo("api.bilibili.com")};
+        options.mediaCaFile = FakeService::CaFile();
+        return options;
+    }
+
+    Desktop desktop_;
+};
