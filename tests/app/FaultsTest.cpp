@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/resource.h>
 
 namespace {
@@ -122,7 +124,13 @@ TEST(Faults, TwoHundredPlaysAgainstTheServiceRunToTheEnd)
     for (int play = 0; play < 200; ++play)
         ASSERT_TRUE(program.Play("7").isEmpty()) << play;
     EXPECT_EQ(program.state.comments.CommentTexts.size(), 3u);
-    EXPECT_EQ(service.Requests().size(), 400u);
+    const auto requests = service.Requests();
+    const auto apiRequests
+        = std::count_if(requests.begin(), requests.end(), [](const FakeService::Request& request) {
+              return request.target.starts_with("/clip/") || request.target.starts_with("/x/");
+          });
+    EXPECT_EQ(apiRequests, 400)
+        << "a detail and a comment request per Play (the player may fetch the video too)";
 }
 
 } // namespace

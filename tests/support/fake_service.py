@@ -64,6 +64,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *arguments):
         pass
 
+    def handle(self):
+        # Clients that give up (the point of several tests) are not the service's errors.
+        try:
+            super().handle()
+        except (ConnectionError, ssl.SSLError, TimeoutError):
+            pass
+
     def record(self):
         if not self.log_path:
             return
