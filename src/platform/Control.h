@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <string_view>
 
 // The controls of the main window, by their form names.
@@ -20,24 +19,6 @@ enum class Control {
     播放,
     超级列表框1,
     通用对话框,
-};
-
-inline constexpr std::array AllControls = {
-    Control::描述,
-    Control::超级链接框1,
-    Control::标签1,
-    Control::播放器,
-    Control::封面,
-    Control::发布者,
-    Control::上传时间,
-    Control::播放量,
-    Control::复制,
-    Control::下载地址框,
-    Control::标签2,
-    Control::地址框,
-    Control::播放,
-    Control::超级列表框1,
-    Control::通用对话框,
 };
 
 // The form name of a control, in UTF-8.

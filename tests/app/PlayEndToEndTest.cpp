@@ -1,13 +1,10 @@
 // Presses 播放 in the real window, with the real network client and player, against the local
 // fake service over TLS. The program keeps its real https addresses; only the client is told to
 // reach the service's hosts at the local port and to trust the test authority.
-#include "app/MainWindowForm.h"
-#include "app/Program.h"
-#include "platform/Desktop.h"
-#include "platform/MainWindow.h"
 #include "platform/MediaPlayer.h"
 #include "support/FakeService.h"
 #include "support/Modal.h"
+#include "support/RealWindow.h"
 #include "support/ShortVideo.h"
 #include "support/UrlRecorder.h"
 
@@ -68,24 +65,6 @@ QJsonObject Routes()
     };
 }
 
-Desktop::TestOptions ReachingTheFake(const FakeService& service)
-{
-    Desktop::TestOptions options;
-    options.http.caFile = FakeService::CaFile();
-    options.http.connectTo
-        = {service.ConnectTo("api.vc.bilibili.com"), service.ConnectTo("api.bilibili.com")};
-    options.mediaCaFile = FakeService::CaFile();
-    return options;
-}
-
-MainWindow* ShownMainWindow()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* window = dynamic_cast<MainWindow*>(widget); window && window->isVisible())
-            return window;
-    return nullptr;
-}
-
 struct Shown {
     QString publisher, uploadTime, playCount, description, downloadAddress;
     QByteArray cover;
@@ -111,17 +90,13 @@ Shown WhatTheWindowShows(const MainWindow& window)
 TEST(PlayEndToEnd, FillsTheWindowFromTheServiceAndKeepsItOnAnError)
 {
     FakeService service(Routes());
-    GlobalState state;
-    Desktop desktop(MainWindowForm(), ReachingTheFake(service));
-    desktop.Bind(MainWindowEvents(desktop.host(), state));
-    desktop.Show();
-    MainWindow* window = ShownMainWindow();
+    RealWindow program(service);
+    MainWindow* window = program.window;
     ASSERT_NE(window, nullptr);
-    auto* play = window->ControlAs<QPushButton>(Control::播放);
     auto* list = window->ControlAs<QTreeWidget>(Control::超级列表框1);
     auto* player = window->ControlAs<MediaPlayer>(Control::播放器);
 
-    QTest::mouseClick(play, Qt::LeftButton);
+    EXPECT_TRUE(program.Play("https://vc.bilibili.com/video/1175133").isEmpty());
 
     const QString video = QString::fromStdString(service.Url("/short.mp4"));
     const Shown afterPlay = WhatTheWindowShows(*window);
@@ -134,7 +109,7 @@ TEST(PlayEndToEnd, FillsTheWindowFromTheServiceAndKeepsItOnAnError)
     EXPECT_EQ(list->topLevelItem(0)->text(0), "2");
     EXPECT_EQ(list->topLevelItem(0)->text(1), QString::fromUtf8("好看"));
     EXPECT_EQ(list->topLevelItem(1)->text(1), QString::fromUtf8("<i>沙发</i>"));
-    EXPECT_EQ(state.comments.CommentAuthors.size(), 2u);
+    EXPECT_EQ(program.state.comments.CommentAuthors.size(), 2u);
     EXPECT_TRUE(QTest::qWaitFor([&] { return player->Property("playlist/0/filename") == video; }, 20'000));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy pointer is gone";
 
@@ -150,21 +125,11 @@ TEST(PlayEndToEnd, FillsTheWindowFromTheServiceAndKeepsItOnAnError)
         EXPECT_TRUE(window->grab().save(screenshot));
     }
 
-    window->ControlAs<QLineEdit>(Control::地址框)->setText("https://vc.bilibili.com/video/404404");
-    QString errorShown;
-    WhenModalOpens([&](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        ASSERT_NE(box, nullptr);
-        errorShown = box->text();
-        EXPECT_EQ(box->icon(), QMessageBox::Critical);
-        box->button(QMessageBox::Ok)->click();
-    });
-    QTest::mouseClick(play, Qt::LeftButton);
-
-    EXPECT_EQ(errorShown, QString::fromUtf8("未找到该视频！"));
+    EXPECT_EQ(program.Play("https://vc.bilibili.com/video/404404"),
+        QStringList {QString::fromUtf8("未找到该视频！")});
     EXPECT_EQ(WhatTheWindowShows(*window), afterPlay) << "an error leaves the details as they were";
     EXPECT_EQ(list->topLevelItemCount(), 0) << "the comments of the unknown video: none";
-    EXPECT_TRUE(state.comments.CommentTexts.empty());
+    EXPECT_TRUE(program.state.comments.CommentTexts.empty());
     EXPECT_TRUE(QTest::qWaitFor([&] { return player->Property("playlist/0/filename") == video; }, 20'000))
         << "the player is given the earlier video again";
     UrlRecorder browser;
