@@ -15,11 +15,6 @@
 
 namespace {
 
-std::string ToScriptSource(const Text& code)
-{
-    return WideToMultiByte(CodePage::Utf8, MultiByteToWide(CodePage::Gbk, code));
-}
-
 Text FromEngineString(const char* bytes, duk_size_t length)
 {
     return WideToMultiByte(CodePage::Gbk, Cesu8ToWide(std::string_view(bytes, length)));
@@ -91,7 +86,7 @@ private:
 
     bool Compile(const Text& setupScript)
     {
-        const std::string source = ToScriptSource(setupScript);
+        const std::string source = LocalToUtf8(setupScript);
         if (duk_pcompile_lstring(heap_, 0, source.data(), source.size()) != 0) {
             duk_pop(heap_);
             return false;
@@ -184,7 +179,7 @@ private:
     // stack and tells whether it ran.
     bool Run(const Text& code)
     {
-        const std::string source = ToScriptSource(code);
+        const std::string source = LocalToUtf8(code);
         if (duk_pcompile_lstring(thread_, 0, source.data(), source.size()) != 0)
             return false;
         return duk_pcall(thread_, 0) == DUK_EXEC_SUCCESS;

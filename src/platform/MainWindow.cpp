@@ -208,7 +208,7 @@ QWidget* MainWindow::MakeControl(const ControlForm& form, const WindowForm& wind
 QWidget* MainWindow::MakePlayer(const WindowForm& window)
 {
     const PlayerOptions options {
-        .referrer = WideToMultiByte(CodePage::Utf8, MultiByteToWide(CodePage::Gbk, window.playerReferrer)),
+        .referrer = LocalToUtf8(window.playerReferrer),
         .userAgent = HttpClient::UserAgent(),
         .caFile = mediaCaFile_,
     };

@@ -188,7 +188,7 @@ bool QtHost::WriteFile(const std::filesystem::path& path, const ByteSet& bytes)
 
 ByteSet QtHost::HttpGet(const Text& address)
 {
-    return http_.Get(WideToMultiByte(CodePage::Utf8, MultiByteToWide(CodePage::Gbk, address)));
+    return http_.Get(LocalToUtf8(address));
 }
 
 void QtHost::OpenInBrowser(const Text& address)

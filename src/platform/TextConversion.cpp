@@ -155,3 +155,8 @@ std::string WideToMultiByte(unsigned codePage, std::u16string_view units)
         return WideToGbk(units);
     return {};
 }
+
+std::string LocalToUtf8(std::string_view local)
+{
+    return WideToMultiByte(CodePage::Utf8, MultiByteToWide(CodePage::Gbk, local));
+}

@@ -27,3 +27,6 @@ std::u16string Cesu8ToWide(std::string_view bytes);
 // code page 936 cannot hold becomes one question mark per UTF-16 code unit; a lone surrogate
 // becomes U+FFFD in UTF-8. An unknown code page gives the empty result.
 std::string WideToMultiByte(unsigned codePage, std::u16string_view units);
+
+// A local text (code page 936) as UTF-8, for the libraries that take UTF-8.
+std::string LocalToUtf8(std::string_view local);
