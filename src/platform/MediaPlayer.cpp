@@ -42,6 +42,14 @@ QString ClockText(double seconds)
     return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
 }
 
+// A callback that libmpv may call on any of its threads: runs `Method` on the receiver's thread.
+template <class Receiver, void (Receiver::*Method)()> void CallOnItsThread(void* receiver)
+{
+    auto* object = static_cast<Receiver*>(receiver);
+    QMetaObject::invokeMethod(
+        object, [object] { (object->*Method)(); }, Qt::QueuedConnection);
+}
+
 void* GetProcAddress(void*, const char* name)
 {
     QOpenGLContext* context = QOpenGLContext::currentContext();
@@ -66,6 +74,8 @@ public:
         doneCurrent();
     }
 
+    void Repaint() { update(); }
+
     void SetIdle(bool idle)
     {
         idle_ = idle;
@@ -86,13 +96,7 @@ protected:
             return;
         }
         mpv_render_context_set_update_callback(
-            render_,
-            [](void* surface) {
-                QMetaObject::invokeMethod(
-                    static_cast<VideoSurface*>(surface),
-                    [surface] { static_cast<VideoSurface*>(surface)->update(); }, Qt::QueuedConnection);
-            },
-            this);
+            render_, CallOnItsThread<VideoSurface, &VideoSurface::Repaint>, this);
     }
 
     void paintGL() override
@@ -197,14 +201,7 @@ MediaPlayer::MediaPlayer(QWidget* parent, const PlayerOptions& options)
     picture_ = MakePicture(this, mpv_, withOpenGl && mpv_ != nullptr);
     BuildControlBar();
     if (mpv_)
-        mpv_set_wakeup_callback(
-            mpv_,
-            [](void* player) {
-                QMetaObject::invokeMethod(
-                    static_cast<MediaPlayer*>(player),
-                    [player] { static_cast<MediaPlayer*>(player)->HandleEvents(); }, Qt::QueuedConnection);
-            },
-            this);
+        mpv_set_wakeup_callback(mpv_, CallOnItsThread<MediaPlayer, &MediaPlayer::HandleEvents>, this);
 }
 
 // libmpv aborts unless it goes in this order: no more wake-ups, then the renderer, then the player.
