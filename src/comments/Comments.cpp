@@ -44,7 +44,8 @@ Text ReplyRequestAddress(const Text& videoId)
 
 void LoadComments(Host& host, CommentStore& store, const Text& address)
 {
-    const Text answer = DecodeResponseText(BodyText(host.HttpGet(ReplyRequestAddress(VideoIdOf(address)))));
+    const Text answer = DecodeResponseText(
+        BodyText(host.HttpGet(ReplyRequestAddress(VideoIdOf(address)), ErrorStatus::KeepsTheBody)));
     ScriptJson replies = RepliesOf(answer);
 
     const int count = replies.Count();

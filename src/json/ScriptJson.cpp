@@ -10,13 +10,14 @@ ByteSet ScriptSetupText();
 
 namespace {
 
-// `text` as a single-quoted script string literal that holds exactly the text, whatever it holds.
-// Escapes go between whole characters, so that a second byte that looks like a backslash stays
-// part of its character; a lead byte without its second byte, which is no character, becomes a
-// question mark rather than joining the escape after it. Line and paragraph separators cannot
-// occur in local text.
-Text QuotedLiteral(const Text& text)
+// `text` as a single-quoted script string literal that holds exactly the text, whatever it holds,
+// up to its first zero byte, where a text ends. Escapes go between whole characters, so that a
+// second byte that looks like a backslash stays part of its character; a lead byte without its
+// second byte, which is no character, becomes a question mark rather than joining the escape
+// after it. Line and paragraph separators cannot occur in local text.
+Text QuotedLiteral(const Text& whole)
 {
+    const Text text = whole.substr(0, whole.find('\0'));
     Text literal = "'";
     literal.reserve(text.size() + 2);
     for (size_t position = 0; position < text.size();) {
@@ -61,10 +62,13 @@ Text IndexText(int index)
     return std::to_string(index);
 }
 
-int IntegerOf(const Text& text)
+// The index that a path names: a text that is not a number counts as 0, and one too large for
+// an index is none.
+std::optional<int> IndexOf(const Text& text)
 {
     int value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
+    if (std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc::result_out_of_range)
+        return std::nullopt;
     return value;
 }
 
@@ -91,6 +95,11 @@ TextArray SplitAtCommas(const Text& text)
 Text Stringify(const Text& member)
 {
     return "JSON.stringify(" + member + ")";
+}
+
+Text IsArray(const Text& member)
+{
+    return "Object.prototype.toString.call(" + member + ") == '[object Array]'";
 }
 
 } // namespace
@@ -245,6 +254,8 @@ Text ScriptJson::GetJson(const Text& path)
 
 Text ScriptJson::GetText(const Text& path, bool asJson)
 {
+    if (path.empty())
+        return {};
     if (asJson)
         return EvaluateText(Stringify(Member(path, Join::Bracket)));
     if (!Engine())
@@ -307,8 +318,8 @@ int ScriptJson::ListKeys(TextArray& names, const Text& path)
 void ScriptJson::Push(const Text& value, const Text& arrayPath, bool isRaw)
 {
     const Text array = Member(arrayPath, Join::RootOrPlain);
-    Evaluate("if (Object.prototype.toString.call(" + array + ") != '[object Array]') { " + array
-        + "=new Array();} " + array + ".push(" + ValueSource(value, isRaw) + ")");
+    Evaluate("if (!(" + IsArray(array) + ")) { " + array + "=new Array();} " + array + ".push("
+        + ValueSource(value, isRaw) + ")");
 }
 
 ScriptJson ScriptJson::GetElementObject(int index, const Text& arrayPath)
@@ -333,12 +344,15 @@ void ScriptJson::RemoveElement(int index)
     Evaluate(rootVariable + ".splice(" + IndexText(index) + ",1)");
 }
 
+// Only the first index of the path counts: list[1][2] removes element 1 of list. The element is
+// taken out where it is; the array is never written back from text, so nothing of a member's
+// content is ever evaluated.
 void ScriptJson::RemoveAtPath(const Text& path)
 {
     const Text base = TextBefore(path, "[", 1, false);
-    const Text indexText = TextBetween(path, "[", "]", 1, false);
-    ScriptJson scratch;
-    scratch.Parse(GetText(base, true));
-    scratch.RemoveElement(IntegerOf(indexText));
-    SetExpression(base, scratch.ToJson());
+    const std::optional<int> index = IndexOf(TextBetween(path, "[", "]", 1, false));
+    if (base.empty() || !index)
+        return;
+    const Text array = Member(base, Join::Plain);
+    Evaluate("if (" + IsArray(array) + ") " + array + ".splice(" + IndexText(*index) + ",1)");
 }

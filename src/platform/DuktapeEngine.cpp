@@ -20,9 +20,31 @@ Text FromEngineString(const char* bytes, duk_size_t length)
     return WideToMultiByte(CodePage::Gbk, Cesu8ToWide(std::string_view(bytes, length)));
 }
 
+// Reached only by an error outside every protected call, which the engine never lets happen
+// but for running out of memory.
 [[noreturn]] void OnFatalError(void*, const char*)
 {
     std::abort();
+}
+
+duk_ret_t ToStringInPlace(duk_context* context, void*)
+{
+    duk_to_string(context, -1);
+    return 1;
+}
+
+duk_ret_t ToNumberInPlace(duk_context* context, void*)
+{
+    duk_to_number(context, -1);
+    return 1;
+}
+
+// Replaces the value on top of the stack by its conversion, or by the error the conversion threw
+// (an object whose toString and valueOf are no functions, arrays nested past the engine's native
+// recursion limit); tells whether it converted.
+bool ConvertInPlace(duk_context* context, duk_safe_call_function conversion)
+{
+    return duk_safe_call(context, conversion, nullptr, 1, 1) == DUK_EXEC_SUCCESS;
 }
 
 class SharedHeap {
@@ -145,9 +167,9 @@ public:
     Text EvalText(const Text& code) override
     {
         Text result;
-        if (Run(code) && !duk_is_null_or_undefined(thread_, -1)) {
+        if (Run(code) && !duk_is_null_or_undefined(thread_, -1) && ConvertInPlace(thread_, ToStringInPlace)) {
             duk_size_t length = 0;
-            const char* bytes = duk_safe_to_lstring(thread_, -1, &length);
+            const char* bytes = duk_get_lstring(thread_, -1, &length);
             result = FromEngineString(bytes, length);
         }
         duk_pop(thread_);
@@ -159,7 +181,8 @@ public:
         double result = 0;
         if (Run(code) && !duk_is_null_or_undefined(thread_, -1)) {
             const bool isNumber = duk_is_number(thread_, -1);
-            result = duk_to_number(thread_, -1);
+            if (ConvertInPlace(thread_, ToNumberInPlace))
+                result = duk_get_number(thread_, -1);
             if (!isNumber && std::isnan(result))
                 result = 0;
         }
@@ -167,6 +190,7 @@ public:
         return result;
     }
 
+    // A conversion to a boolean never runs script and cannot fail.
     bool EvalBoolean(const Text& code) override
     {
         const bool result = Run(code) && duk_to_boolean(thread_, -1);

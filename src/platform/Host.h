@@ -14,6 +14,13 @@ enum class MessageStyle {
     Information = 64,
 };
 
+// What a GET gives for an answer whose status is an error (4xx, 5xx): the service's APIs explain
+// an error in the body, while an error page is no picture.
+enum class ErrorStatus {
+    KeepsTheBody,
+    GivesNoBody,
+};
+
 // Everything the program asks of its surroundings: the window's controls, message boxes, the save
 // dialog, clipboard, files, the network, the browser and the player. Every operation is
 // synchronous and runs on the window's thread; none reports an error except through its result.
@@ -54,8 +61,9 @@ public:
     // Creates or replaces the file so that it holds exactly `bytes`; true when that worked.
     virtual bool WriteFile(const std::filesystem::path& path, const ByteSet& bytes) = 0;
 
-    // Blocking GET of one absolute address: the body bytes, or none when no body could be had.
-    virtual ByteSet HttpGet(const Text& address) = 0;
+    // Blocking GET of one absolute address: the body bytes as they came, or none when no body
+    // could be had.
+    virtual ByteSet HttpGet(const Text& address, ErrorStatus errorStatus) = 0;
 
     // Hands the address to the default web browser and returns at once.
     virtual void OpenInBrowser(const Text& address) = 0;

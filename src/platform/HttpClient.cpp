@@ -31,6 +31,26 @@ size_t AppendToBody(char* data, size_t size, size_t count, void* userData)
     return length;
 }
 
+// The URL with every byte that may not stand in one percent-encoded, so that an address pasted
+// with a trailing space, or an id holding one or non-ASCII characters, still goes out.
+std::string Encoded(const std::string& url)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(url.size());
+    for (const char character : url) {
+        const auto byte = static_cast<unsigned char>(character);
+        if (byte <= 0x20 || byte >= 0x7F) {
+            encoded += '%';
+            encoded += digits[byte >> 4];
+            encoded += digits[byte & 0x0F];
+        } else {
+            encoded += character;
+        }
+    }
+    return encoded;
+}
+
 void InitCurlOnce()
 {
     static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
@@ -55,7 +75,7 @@ const char* HttpClient::UserAgent()
     return "Clipscope/0.1";
 }
 
-ByteSet HttpClient::Get(const std::string& url) const
+HttpClient::Answer HttpClient::Get(const std::string& url) const
 {
     std::unique_ptr<CURL, CurlCleanup> curl(curl_easy_init());
     if (!curl)
@@ -67,7 +87,8 @@ ByteSet HttpClient::Get(const std::string& url) const
 
     Download download {{}, options_.maxBodyBytes};
     CURL* handle = curl.get();
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    const std::string encoded = Encoded(url);
+    curl_easy_setopt(handle, CURLOPT_URL, encoded.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
@@ -79,7 +100,6 @@ ByteSet HttpClient::Get(const std::string& url) const
     curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxBodyBytes));
     if (options_.caFile)
         curl_easy_setopt(handle, CURLOPT_CAINFO, options_.caFile->c_str());
@@ -90,5 +110,7 @@ ByteSet HttpClient::Get(const std::string& url) const
 
     if (curl_easy_perform(handle) != CURLE_OK || download.tooLarge)
         return {};
-    return std::move(download.body);
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    return {status, std::move(download.body)};
 }

@@ -22,12 +22,20 @@ public:
         std::vector<std::string> connectTo;
     };
 
+    struct Answer {
+        // The status of the answer that ended the redirects; 0 when no body could be had.
+        long status = 0;
+        ByteSet body;
+    };
+
     HttpClient();
     explicit HttpClient(Options options);
 
-    // The body of a successful answer to a GET of `url` (UTF-8, absolute), or no bytes when no
-    // body could be had: a failed connection, an error status, a body over the size limit.
-    ByteSet Get(const std::string& url) const;
+    // The answer to a GET of `url` (UTF-8, absolute), its body as received whatever its status,
+    // or no answer (status 0, no bytes) when no body could be had: a failed connection, a body
+    // over the size limit. Bytes that a URL cannot hold (space, control bytes, bytes above 7F)
+    // are sent percent-encoded.
+    Answer Get(const std::string& url) const;
 
     static const char* UserAgent();
 

@@ -173,22 +173,30 @@ bool QtHost::SetClipboardText(const Text& text)
     return clipboard->text() == wanted;
 }
 
+// The bytes go to a new file beside the old one, which replaces it only once all of them are
+// written. Unbuffered, so that a write the disk refuses fails here: a buffered write would flush
+// its last part inside commit(), which then replaces the file all the same. A folder that takes
+// no new file fails the save rather than overwrite the file in place.
 bool QtHost::WriteFile(const std::filesystem::path& path, const ByteSet& bytes)
 {
     QSaveFile file(PathToQString(path));
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     const auto length = static_cast<qint64>(bytes.size());
-    if (file.write(reinterpret_cast<const char*>(bytes.data()), length) != length) {
+    if (file.write(reinterpret_cast<const char*>(bytes.data()), length) != length
+        || file.error() != QFileDevice::NoError) {
         file.cancelWriting();
         return false;
     }
     return file.commit();
 }
 
-ByteSet QtHost::HttpGet(const Text& address)
+ByteSet QtHost::HttpGet(const Text& address, ErrorStatus errorStatus)
 {
-    return http_.Get(LocalToUtf8(address));
+    HttpClient::Answer answer = http_.Get(LocalToUtf8(address));
+    if (answer.status >= 400 && errorStatus == ErrorStatus::GivesNoBody)
+        return {};
+    return std::move(answer.body);
 }
 
 void QtHost::OpenInBrowser(const Text& address)

@@ -25,7 +25,7 @@ public:
     std::optional<std::filesystem::path> AskSaveFilePath(Control dialog, const Text& title) override;
     bool SetClipboardText(const Text& text) override;
     bool WriteFile(const std::filesystem::path& path, const ByteSet& bytes) override;
-    ByteSet HttpGet(const Text& address) override;
+    ByteSet HttpGet(const Text& address, ErrorStatus errorStatus) override;
     void OpenInBrowser(const Text& address) override;
     void ClosePlayer(Control player) override;
     void WritePlayerUrl(Control player, const Text& url) override;

@@ -4,6 +4,8 @@
 #include <unicode/ucnv_cb.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 
 namespace {
@@ -31,6 +33,17 @@ void QuestionMarkPerCodeUnit(const void*, UConverterFromUnicodeArgs* args, const
     const std::string marks(static_cast<size_t>(length), '?');
     *error = U_ZERO_ERROR;
     ucnv_cbFromUWriteBytes(args, marks.data(), length, 0, error);
+}
+
+// ICU's fallbacks for code page 936 are Windows' best-fit mappings (U+00C0 to the bytes of its
+// lower-case letter, for instance) but for these halfwidth forms, which ICU writes as the control
+// bytes 1B, 18, 1A, 19 and 09 and Windows as its default character.
+constexpr std::array<char16_t, 5> UnitsWithoutWindowsMapping = {0xFFE9, 0xFFEA, 0xFFEB, 0xFFEC, 0xFFEE};
+
+bool HasNoWindowsMapping(char16_t unit)
+{
+    return std::find(UnitsWithoutWindowsMapping.begin(), UnitsWithoutWindowsMapping.end(), unit)
+        != UnitsWithoutWindowsMapping.end();
 }
 
 struct ConverterCloser {
@@ -108,11 +121,13 @@ std::u16string ToWide(UConverter* converter, std::string_view bytes)
     return units;
 }
 
-std::string WideToGbk(std::u16string_view units)
+std::string WideToGbk(std::u16string_view input)
 {
     UConverter* converter = GbkConverter();
     if (converter == nullptr)
         return {};
+    std::u16string units(input);
+    std::replace_if(units.begin(), units.end(), HasNoWindowsMapping, u'?');
     std::string bytes(units.size() * 2, '\0');
     UErrorCode error = U_ZERO_ERROR;
     const int32_t length = ucnv_fromUChars(converter, bytes.data(), static_cast<int32_t>(bytes.size()),

@@ -5,8 +5,8 @@
 #include <optional>
 
 // Replaces the occurrences of `find` in `text`, found from left to right without overlap and
-// never inside text that a replacement put in. Matches begin only on character boundaries of
-// the local code page; without `caseSensitive` ASCII letters match in either case.
+// never inside text that a replacement put in. Matches begin and end only on character boundaries
+// of the local code page; without `caseSensitive` ASCII letters match in either case.
 //   replacement: what an occurrence becomes; omitted, occurrences are deleted.
 //   start: 1-based byte position where the search begins; omitted, 1. What stands before it is
 //          kept as it is.

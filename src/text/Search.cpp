@@ -17,11 +17,19 @@ char FoldAscii(char byte)
     return (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : byte;
 }
 
-// Whether `find` stands in `text` at `position`, a character boundary. The second byte of a
-// two-byte character is compared exactly even when it looks like an ASCII letter.
+// Whether walking whole characters from `from`, a character boundary, reaches `position`.
+bool IsBoundaryAfter(const Text& text, size_t from, size_t position)
+{
+    while (from < position)
+        from += CharacterLength(text, from);
+    return from == position;
+}
+
+// Whether `find` stands in `text` at `position`, a character boundary, and ends on one too. The
+// second byte of a two-byte character is compared exactly even when it looks like an ASCII letter.
 bool MatchesAt(const Text& text, size_t position, const Text& find, bool caseSensitive)
 {
-    if (text.size() - position < find.size())
+    if (text.size() - position < find.size() || !IsBoundaryAfter(text, position, position + find.size()))
         return false;
     for (size_t i = 0; i < find.size();) {
         const size_t length = CharacterLength(find, i);

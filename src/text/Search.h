@@ -5,7 +5,7 @@
 #include <optional>
 
 // Searching local text (code page 936) by whole characters: a match never begins on the second
-// byte of a two-byte character. Positions and lengths count bytes.
+// byte of a two-byte character, nor ends on its first. Positions and lengths count bytes.
 
 // Whether `byte` begins a two-byte character when a valid second byte follows it.
 bool IsLeadByte(unsigned char byte);

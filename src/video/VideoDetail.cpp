@@ -43,7 +43,8 @@ void LookUpVideoDetail(Host& host, Text& currentPlayUrl, const Text& address)
 {
     ScriptJson root;
     const Text videoId = VideoIdOf(address);
-    root.Parse(DecodeResponseText(BodyText(host.HttpGet(DetailRequestAddress(videoId)))));
+    root.Parse(
+        DecodeResponseText(BodyText(host.HttpGet(DetailRequestAddress(videoId), ErrorStatus::KeepsTheBody))));
 
     const Text outcome = WithoutDoubleQuotes(root.GetJson("message"));
     if (outcome != "success") {
@@ -55,7 +56,7 @@ void LookUpVideoDetail(Host& host, Text& currentPlayUrl, const Text& address)
     host.WriteEditText(Control::下载地址框, currentPlayUrl);
 
     const Text coverAddress = WithoutDoubleQuotes(DataField(root, "item", "first_pic"));
-    host.WritePicture(Control::封面, host.HttpGet(coverAddress));
+    host.WritePicture(Control::封面, host.HttpGet(coverAddress, ErrorStatus::GivesNoBody));
 
     const Text publisher = WithoutDoubleQuotes(DataField(root, "user", "name"));
     host.WriteLabelCaption(Control::发布者, Local("发布者：") + publisher);

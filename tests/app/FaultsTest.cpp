@@ -5,6 +5,7 @@
 #include "support/RealWindow.h"
 
 #include <QJsonObject>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTemporaryFile>
 #include <QTreeWidget>
@@ -110,6 +111,48 @@ TEST(Faults, RepliesNestedTooDeeplyGiveNoRows)
     RealWindow program(service);
     program.Play("deep-replies");
     EXPECT_EQ(program.window->ControlAs<QTreeWidget>(Control::超级列表框1)->topLevelItemCount(), 0);
+}
+
+// The service sends its reason with an error status: the reason is shown as for any answer,
+// while an error page in place of the cover is no picture.
+TEST(Faults, AnAnswerWithAnErrorStatusIsReadLikeAnyOther)
+{
+    FakeService service({
+        {DetailTarget("gone"), QJsonObject {{"status", 404}, {"text", R"({"message":"video not found"})"}}},
+        {RepliesTarget("gone"), QJsonObject {{"status", 503}, {"text", OneReply}}},
+        {DetailTarget("no-cover"), QJsonObject {{"text", R"({"message":"success","data":{"item":{
+            "first_pic":"https://localhost:{port}/cover.jpg"},"user":{"name":"n"}}})"}}},
+        {"/cover.jpg", QJsonObject {{"status", 404}, {"text", "<html>no such picture</html>"}}},
+    });
+    RealWindow program(service);
+    auto* list = program.window->ControlAs<QTreeWidget>(Control::超级列表框1);
+
+    EXPECT_EQ(program.Play("gone"), QStringList {QString::fromUtf8("未找到该视频！")});
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(1), "still here");
+
+    EXPECT_TRUE(program.Play("no-cover").isEmpty());
+    EXPECT_TRUE(program.window->ControlAs<PictureBox>(Control::封面)->Picture().empty());
+}
+
+// A paste often brings a space along, and an id may hold characters a URL cannot: the requests
+// go out all the same, with those characters percent-encoded.
+TEST(Faults, AnAddressWithSpacesOrChineseCharactersIsStillAskedFor)
+{
+    const QString detail = R"({"message":"success","data":{"item":{"watched_num":5},"user":{"name":"n"}}})";
+    FakeService service({{DetailTarget("1175133%20"), QJsonObject {{"text", detail}}},
+        {RepliesTarget("1175133%20"), QJsonObject {{"text", OneReply}}},
+        {DetailTarget("%E4%B8%AD%201"), QJsonObject {{"text", detail}}},
+        {RepliesTarget("%E4%B8%AD%201"), QJsonObject {{"text", OneReply}}}});
+    RealWindow program(service);
+    auto* list = program.window->ControlAs<QTreeWidget>(Control::超级列表框1);
+    for (const QString& address :
+        {QString("https://vc.bilibili.com/video/1175133 "), QString::fromUtf8("中 1")}) {
+        program.window->ControlAs<QLabel>(Control::播放量)->clear();
+        EXPECT_TRUE(program.Play(address).isEmpty()) << address.toStdString();
+        EXPECT_EQ(program.window->ControlAs<QLabel>(Control::播放量)->text(), QString::fromUtf8("播放量：5"));
+        EXPECT_EQ(list->topLevelItemCount(), 1) << address.toStdString();
+    }
 }
 
 TEST(Faults, TwoHundredPlaysAgainstTheServiceRunToTheEnd)

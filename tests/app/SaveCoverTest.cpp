@@ -3,38 +3,95 @@
 #include "platform/Desktop.h"
 #include "platform/MainWindow.h"
 #include "support/Modal.h"
+#include "support/SmallFilesystem.h"
 
+#include <QAbstractButton>
 #include <QFile>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace {
 
-TEST(SaveCoverInTheWindow, APressBeforeAnyLookupSavesTheStartingPictureUnchanged)
-{
-    GlobalState state;
-    Desktop desktop(MainWindowForm());
-    desktop.Bind(MainWindowEvents(desktop.host(), state));
-    desktop.Show();
-    MainWindow* window = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* main = dynamic_cast<MainWindow*>(widget); main && main->isVisible())
-            window = main;
-    ASSERT_NE(window, nullptr);
+class SaveCoverInTheWindow : public testing::Test {
+protected:
+    SaveCoverInTheWindow()
+        : desktop(MainWindowForm())
+    {
+        desktop.Bind(MainWindowEvents(desktop.host(), state));
+        desktop.Show();
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* main = dynamic_cast<MainWindow*>(widget); main && main->isVisible())
+                window = main;
+    }
+    ~SaveCoverInTheWindow() override
+    {
+        if (window)
+            window->hide();
+    }
 
+    // Presses on the cover and saves as `name` in `folder`; the texts of the message boxes that
+    // followed, each answered as a user who wants the file saved would.
+    QStringList SaveCoverAs(const QString& folder, const QString& name)
+    {
+        SaveAsInNextDialog(folder, name);
+        QStringList messages;
+        QTimer answering;
+        QObject::connect(&answering, &QTimer::timeout, [&messages] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr)
+                return;
+            if (QAbstractButton* replace = box->button(QMessageBox::Yes)) {
+                replace->click();
+                return;
+            }
+            messages << box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        answering.start(10);
+        QTest::mousePress(
+            window->ControlWidget(Control::封面), Qt::LeftButton, Qt::ShiftModifier, QPoint(170, 3));
+        return messages;
+    }
+
+    GlobalState state;
+    Desktop desktop;
+    MainWindow* window = nullptr;
+};
+
+TEST_F(SaveCoverInTheWindow, APressBeforeAnyLookupSavesTheStartingPictureUnchanged)
+{
+    ASSERT_NE(window, nullptr);
     QTemporaryDir folder;
-    SaveAsInNextDialog(folder.path(), "cover");
-    QTest::mousePress(
-        window->ControlWidget(Control::封面), Qt::LeftButton, Qt::ShiftModifier, QPoint(170, 3));
+    EXPECT_EQ(SaveCoverAs(folder.path(), "cover"), QStringList());
 
     QFile saved(folder.filePath("cover"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QByteArray bytes = saved.readAll();
     const ByteSet starting = StartingCoverPicture();
     EXPECT_EQ(ByteSet(bytes.begin(), bytes.end()), starting);
-    window->hide();
+}
+
+TEST_F(SaveCoverInTheWindow, ASaveOntoAFullDiskSaysSoAndKeepsTheOlderFile)
+{
+    ASSERT_NE(window, nullptr);
+    SmallFilesystem disk(256 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "mounting a small tmpfs as a full disk needs root";
+    const std::string older(3000, 'o');
+    std::ofstream(disk.Folder() / "cover", std::ios::binary) << older;
+    disk.FillLeaving(0);
+
+    const QString folder = QString::fromStdString(disk.Folder().string());
+    EXPECT_EQ(SaveCoverAs(folder, "cover"), QStringList {QString::fromUtf8("保存失败！")});
+    QFile kept(folder + "/cover");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll().toStdString(), older);
 }
 
 } // namespace

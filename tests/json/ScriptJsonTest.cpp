@@ -90,6 +90,12 @@ TEST(ScriptJson, FollowsEachOperationsPathRule)
     EXPECT_EQ(document.GetText(""), "");
     EXPECT_FALSE(document.Has(""));
     EXPECT_EQ(document.GetObject("").ToJson(), "null");
+
+    ScriptJson number = Parsed("12");
+    EXPECT_EQ(number.GetText(""), "") << "an empty path reads nothing, even from a number root";
+    EXPECT_EQ(number.GetJson(""), "");
+    EXPECT_FALSE(number.Has(""));
+    EXPECT_EQ(number.GetType(), 2);
 }
 
 TEST(ScriptJson, ParseAcceptsOnlyJsonAndRunsNoneOfTheText)
@@ -116,6 +122,36 @@ TEST(ScriptJson, ParseAcceptsOnlyJsonAndRunsNoneOfTheText)
         EXPECT_EQ(document.Parse(c.json), c.accepted) << c.json;
         EXPECT_EQ(document.ToJson(), c.back) << c.json;
         EXPECT_FALSE(GlobalExists(document, "ran")) << c.json;
+    }
+}
+
+TEST(ScriptJson, ATextEndsAtItsFirstZeroByte)
+{
+    ScriptJson document;
+    EXPECT_TRUE(document.Parse(Text("{\"a\":1}\0x", 9)));
+    EXPECT_EQ(document.ToJson(), R"({"a":1})");
+    document.SetValue("b", Text("kept\0lost", 9));
+    document.Push(Text("in\0out", 6), "list");
+    EXPECT_EQ(document.ToJson(), R"({"a":1,"b":"kept","list":["in"]})");
+}
+
+// Members that cannot be turned into a number or a text: an object whose conversions are not
+// functions, and arrays nested deeper than the engine's native recursion allows.
+TEST(ScriptJson, AReadThatFailsGivesTheEmptyResultAndNeverAborts)
+{
+    const Text unconvertible = R"({"toString":0,"valueOf":0})";
+    const Text deep = Text(900, '[') + Text(900, ']');
+    for (const Text& value : {unconvertible, deep}) {
+        ScriptJson document = Parsed("{\"x\":" + value + "}");
+        EXPECT_EQ(document.GetNumber("x"), 0) << value.substr(0, 30);
+        EXPECT_EQ(document.GetText("x"), "") << value.substr(0, 30);
+        EXPECT_EQ(document.GetJson("x"), value) << "the member itself is still there as JSON";
+        EXPECT_EQ(document.GetType("x"), value == deep ? 5 : 4);
+
+        ScriptJson array = Parsed("[" + value + "]");
+        EXPECT_EQ(array.GetElementText(0), "") << value.substr(0, 30);
+        EXPECT_EQ(array.GetElementText(0, {}, true), value);
+        EXPECT_EQ(array.Count(), 1);
     }
 }
 
@@ -221,7 +257,9 @@ TEST(ScriptJson, ArraysGrowAndShrink)
         Text left;
     };
     for (const Case& c : {Case {"list[1]", "[10,30]"}, Case {"list[]", "[20,30]"},
-             Case {"list", "[10,20,30]"}, Case {"[1]", "[10,20,30]"}, Case {"list[9]", "[10,20,30]"}}) {
+             Case {"list", "[10,20,30]"}, Case {"[1]", "[10,20,30]"}, Case {"list[9]", "[10,20,30]"},
+             Case {"list[-1]", "[10,20]"}, Case {"list[99999999999]", "[10,20,30]"},
+             Case {"list[4294967297]", "[10,20,30]"}, Case {"list[x]", "[20,30]"}}) {
         ScriptJson lists = Parsed(R"({"list":[10,20,30]})");
         lists.RemoveAtPath(c.path);
         EXPECT_EQ(lists.GetJson("list"), c.left) << c.path;
@@ -239,6 +277,34 @@ TEST(ScriptJson, ArraysGrowAndShrink)
     ScriptJson notArray = Parsed(R"({"a":1})");
     notArray.Push("1", {}, true);
     EXPECT_EQ(notArray.ToJson(), "[1]");
+}
+
+// The member's text is data: removing an element never evaluates it, and a member that is not
+// an array stays as it is.
+TEST(ScriptJson, RemoveAtPathRunsNoneOfTheMembersText)
+{
+    struct Case {
+        Text json;
+        Text path;
+    };
+    for (const Case& c : {
+             Case {R"({"list":"ran=1"})", "list[0]"},
+             Case {R"({"list":"da.keep='pwned'","keep":"me"})", "list[3]"},
+             Case {R"({"list":"\"ran=1\""})", "list[0]"},
+             Case {R"({"list":{"0":"a","ran":1}})", "list[0]"},
+             Case {R"({"list":12})", "list[0]"},
+             Case {R"({"list":null})", "list[0]"},
+         }) {
+        ScriptJson document = Parsed(c.json);
+        document.RemoveAtPath(c.path);
+        EXPECT_EQ(document.ToJson(), c.json) << c.json;
+        EXPECT_FALSE(GlobalExists(document, "ran")) << c.json;
+    }
+
+    ScriptJson nested = Parsed(R"({"o":{"list":[{"a":1},"ran=1",[2]]}})");
+    nested.RemoveAtPath("o.list[0]");
+    EXPECT_EQ(nested.ToJson(), R"({"o":{"list":["ran=1",[2]]}})");
+    EXPECT_FALSE(GlobalExists(nested, "ran"));
 }
 
 TEST(ScriptJson, TextsCrossTheEngineInLocalText)

@@ -55,8 +55,10 @@ TEST(HttpClient, GivesTheBodyByteForByte)
     FakeService service({{"/bytes?a=1&b=%E4%B8%AD", Answer({{"file", file.Path()}})},
         {"/moved", Answer({{"status", 302}, {"location", "/bytes?a=1&b=%E4%B8%AD"}})}});
     const HttpClient client = TrustingTheService();
-    EXPECT_EQ(client.Get(service.Url("/bytes?a=1&b=%E4%B8%AD")), bytes);
-    EXPECT_EQ(client.Get(service.Url("/moved")), bytes) << "a redirect within https is followed";
+    const HttpClient::Answer answer = client.Get(service.Url("/bytes?a=1&b=%E4%B8%AD"));
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, bytes);
+    EXPECT_EQ(client.Get(service.Url("/moved")).body, bytes) << "a redirect within https is followed";
 
     const auto requests = service.Requests();
     ASSERT_FALSE(requests.empty());
@@ -70,15 +72,51 @@ TEST(HttpClient, ReachesAServiceHostAtTheAddressItIsToldOf)
     HttpClient::Options options;
     options.connectTo = {service.ConnectTo("api.vc.bilibili.com")};
     const ByteSet body
-        = TrustingTheService(options).Get("https://api.vc.bilibili.com/clip/v1/video/detail?video_id=1");
+        = TrustingTheService(options).Get("https://api.vc.bilibili.com/clip/v1/video/detail?video_id=1").body;
     EXPECT_EQ(std::string(body.begin(), body.end()), "{\"message\":\"success\"}");
 }
 
-TEST(HttpClient, GivesNoBytesWhenNoBodyCanBeHad)
+// The service explains an error in the body of the answer that carries the error status.
+TEST(HttpClient, GivesTheBodyOfAnErrorStatusAsItCame)
+{
+    FakeService service({
+        {"/gone", Answer({{"status", 404}, {"text", "{\"message\":\"video not found\"}"}})},
+        {"/error", Answer({{"status", 500}, {"text", "<html>error</html>"}})},
+    });
+    const HttpClient client = TrustingTheService();
+    struct Case {
+        const char* target;
+        long status;
+        std::string body;
+    };
+    for (const Case& c : {Case {"/gone", 404, "{\"message\":\"video not found\"}"},
+             Case {"/error", 500, "<html>error</html>"}, Case {"/missing", 404, "not found"}}) {
+        const HttpClient::Answer answer = client.Get(service.Url(c.target));
+        EXPECT_EQ(answer.status, c.status) << c.target;
+        EXPECT_EQ(std::string(answer.body.begin(), answer.body.end()), c.body) << c.target;
+    }
+}
+
+// A pasted address often brings a space along, and an id may hold any character: the request
+// still goes out, with what a URL cannot hold percent-encoded.
+TEST(HttpClient, SendsTheBytesAUrlCannotHoldPercentEncoded)
+{
+    FakeService service({{"/x?id=1%20", Answer({{"text", "trailing space"}})},
+        {"/x?id=a%20b%09%01%7F%E4%B8%AD", Answer({{"text", "space, controls and UTF-8"}})},
+        {"/x?id=%25&a=%22~", Answer({{"text", "left as they are"}})}});
+    const HttpClient client = TrustingTheService();
+    for (const auto& [id, body] :
+        std::vector<std::pair<std::string, std::string>> {{"1 ", "trailing space"},
+            {"a b\t\x01\x7F\xE4\xB8\xAD", "space, controls and UTF-8"}, {"%25&a=%22~", "left as they are"}}) {
+        const ByteSet answer = client.Get(service.Url("/x?id=" + id)).body;
+        EXPECT_EQ(std::string(answer.begin(), answer.end()), body) << id;
+    }
+}
+
+TEST(HttpClient, GivesNoAnswerWhenNoBodyCanBeHad)
 {
     BinaryFile large(ByteSet(3 << 20, 'x'));
     FakeService service({
-        {"/error", Answer({{"status", 500}, {"text", "<html>error</html>"}})},
         {"/to-file", Answer({{"status", 302}, {"location", "file:///etc/passwd"}})},
         {"/to-ftp", Answer({{"status", 302}, {"location", "ftp://127.0.0.1/x"}})},
         {"/cut", Answer({{"cut", true}})},
@@ -87,20 +125,22 @@ TEST(HttpClient, GivesNoBytesWhenNoBodyCanBeHad)
     HttpClient::Options small;
     small.maxBodyBytes = 1 << 20;
     const HttpClient client = TrustingTheService(small);
-    for (const char* target : {"/missing", "/error", "/to-file", "/to-ftp", "/cut", "/large"})
-        EXPECT_TRUE(client.Get(service.Url(target)).empty()) << target;
-    EXPECT_TRUE(client.Get("file:///etc/passwd").empty());
-    EXPECT_TRUE(client.Get("not an address").empty());
+    for (const std::string& address : {service.Url("/to-file"), service.Url("/to-ftp"), service.Url("/cut"),
+             service.Url("/large"), std::string("file:///etc/passwd"), std::string("not an address")}) {
+        const HttpClient::Answer answer = client.Get(address);
+        EXPECT_EQ(answer.status, 0) << address;
+        EXPECT_TRUE(answer.body.empty()) << address;
+    }
 }
 
 TEST(HttpClient, RefusesCertificatesItDoesNotTrust)
 {
     FakeService trusted({{"/x", Answer({{"text", "x"}})}});
-    EXPECT_TRUE(HttpClient().Get(trusted.Url("/x")).empty())
+    EXPECT_TRUE(HttpClient().Get(trusted.Url("/x")).body.empty())
         << "the test authority is not in the system store";
 
     FakeService selfSigned({{"/x", Answer({{"text", "x"}})}}, FakeService::Certificate::SelfSigned);
-    EXPECT_TRUE(TrustingTheService().Get(selfSigned.Url("/x")).empty());
+    EXPECT_TRUE(TrustingTheService().Get(selfSigned.Url("/x")).body.empty());
 }
 
 TEST(HttpClient, GivesUpOnAServerThatDoesNotAnswer)
@@ -108,13 +148,13 @@ TEST(HttpClient, GivesUpOnAServerThatDoesNotAnswer)
     FakeService silent({{"/hang", Answer({{"hang", true}})}});
     HttpClient::Options quick;
     quick.requestTimeout = 1s;
-    EXPECT_TRUE(TrustingTheService(quick).Get(silent.Url("/hang")).empty());
+    EXPECT_TRUE(TrustingTheService(quick).Get(silent.Url("/hang")).body.empty());
 
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const auto port = closed.serverPort();
     closed.close();
-    EXPECT_TRUE(TrustingTheService().Get("https://127.0.0.1:" + std::to_string(port) + "/").empty())
+    EXPECT_TRUE(TrustingTheService().Get("https://127.0.0.1:" + std::to_string(port) + "/").body.empty())
         << "a refused connection";
 }
 

@@ -3,6 +3,7 @@
 #include "platform/MainWindow.h"
 #include "platform/QtText.h"
 #include "support/Modal.h"
+#include "support/SmallFilesystem.h"
 #include "support/UrlRecorder.h"
 
 #include <QAbstractButton>
@@ -211,6 +212,63 @@ TEST_F(QtHostTest, AFailedWriteLeavesTheOlderFileWhole)
     EXPECT_EQ(ByteSet(std::istreambuf_iterator<char>(file), {}), older);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList {"cover.jpg"})
         << "no half-written file is left";
+}
+
+ByteSet ContentsOf(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return ByteSet(std::istreambuf_iterator<char>(file), {});
+}
+
+QStringList FilesIn(const std::filesystem::path& folder)
+{
+    return QDir(QString::fromStdU16String(folder.u16string())).entryList(QDir::Files | QDir::Hidden);
+}
+
+// Whatever the size of the new picture, and whether the disk has no room at all or room for a
+// part of it, a save either writes all of it or fails and leaves the older file as it was.
+TEST_F(QtHostTest, OnAFullDiskASaveWritesAllOrLeavesTheOlderFileWhole)
+{
+    struct Case {
+        std::size_t room;
+        std::size_t size;
+        bool fits;
+    };
+    for (const Case& c :
+        {Case {0, 100, false}, Case {0, 10'000, false}, Case {0, 100'000, false}, Case {8192, 10'000, false},
+            Case {8192, 100'000, false}, Case {64 * 1024, 100'000, false}, Case {64 * 1024, 10'000, true}}) {
+        SmallFilesystem disk(512 * 1024);
+        if (!disk.Mounted())
+            GTEST_SKIP() << "mounting a small tmpfs as a full disk needs root";
+        const std::filesystem::path path = disk.Folder() / "cover.jpg";
+        const ByteSet older(3000, 'o');
+        const ByteSet newer(c.size, 'n');
+        ASSERT_TRUE(host.WriteFile(path, older));
+        disk.FillLeaving(c.room);
+
+        EXPECT_EQ(host.WriteFile(path, newer), c.fits) << c.room << " free, " << c.size;
+        EXPECT_EQ(ContentsOf(path), c.fits ? newer : older) << c.room << " free, " << c.size;
+        EXPECT_EQ(FilesIn(disk.Folder()), (QStringList {"cover.jpg", "filler"}))
+            << "no temporary file is left";
+    }
+}
+
+// Replacing the file in place could lose it half-way, so a folder that cannot take the new
+// file beside the older one fails the save even though the older file could be written.
+TEST_F(QtHostTest, AFolderWithNoRoomForANewFileFailsTheSave)
+{
+    SmallFilesystem disk(512 * 1024, 3);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "mounting a small tmpfs as a full disk needs root";
+    const std::filesystem::path path = disk.Folder() / "cover.jpg";
+    const ByteSet older(3000, 'o');
+    ASSERT_TRUE(host.WriteFile(path, older));
+    std::ofstream(disk.Folder() / "filler") << "takes the last free entry";
+    ASSERT_FALSE(std::ofstream(disk.Folder() / "one more")) << "the folder takes no new file";
+
+    EXPECT_FALSE(host.WriteFile(path, ByteSet(100, 'n')));
+    EXPECT_EQ(ContentsOf(path), older);
+    EXPECT_EQ(FilesIn(disk.Folder()), (QStringList {"cover.jpg", "filler"}));
 }
 
 TEST_F(QtHostTest, ClipboardHoldsTheTextAfterwards)

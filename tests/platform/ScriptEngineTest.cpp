@@ -62,6 +62,19 @@ TEST(ScriptEngine, AFailedTextGivesEmptyResultsAndTheEngineGoesOn)
     EXPECT_EQ(engine->EvalNumber("6*7"), 42);
 }
 
+TEST(ScriptEngine, AValueThatCannotBeConvertedGivesTheEmptyResult)
+{
+    auto engine = Engine();
+    engine->AddCode("var deep=[]; for (var i=0; i<5000; i++) deep=[deep]");
+    for (const char* value : {"({toString:0,valueOf:0})", "({toString:function(){throw 'x'}})",
+             "({valueOf:function(){throw 'x'}, toString:function(){throw 'x'}})", "deep"}) {
+        EXPECT_EQ(engine->EvalText(value), "") << value;
+        EXPECT_EQ(engine->EvalNumber(value), 0) << value;
+        EXPECT_TRUE(engine->EvalBoolean(value)) << value;
+    }
+    EXPECT_EQ(engine->EvalNumber("6*7"), 42);
+}
+
 TEST(ScriptEngine, EnginesShareNoGlobalsAndNoBuiltIns)
 {
     auto first = Engine();

@@ -1,7 +1,12 @@
 #include "platform/TextConversion.h"
 #include "platform/QtText.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -13,21 +18,59 @@ struct ToGbk {
 
 TEST(WideToMultiByte, WritesCodePage936AsWindowsDoes)
 {
-    for (const ToGbk& c : {
-             ToGbk {"ASCII unchanged", u"abc 123", "abc 123"},
-             ToGbk {"a Chinese character", u"\u4E2D", "\xD6\xD0"},
-             ToGbk {"the euro sign is one byte", u"\u20AC", "\x80"},
-             ToGbk {"an emoji gives a mark per code unit", u"a\U0001F600b", "a??b"},
-             ToGbk {"an invisible character is marked, not dropped", u"a\u200Bb", "a?b"},
-             ToGbk {"a lone surrogate", u"a\xD800z", "a?z"},
-             ToGbk {"a replacement character", u"\uFFFD", "?"},
-             ToGbk {"a fallback mapping is used", u"\u00C0", "\xA8\xA4"},
-             ToGbk {"a zero unit ends the input", std::u16string(u"ab\0cd", 5), "ab"},
-             ToGbk {"nothing", u"", ""},
-         }) {
+    for (const ToGbk& c :
+        {
+            ToGbk {"ASCII unchanged", u"abc 123", "abc 123"},
+            ToGbk {"a Chinese character", u"\u4E2D", "\xD6\xD0"},
+            ToGbk {"the euro sign is one byte", u"\u20AC", "\x80"},
+            ToGbk {"an emoji gives a mark per code unit", u"a\U0001F600b", "a??b"},
+            ToGbk {"an invisible character is marked, not dropped", u"a\u200Bb", "a?b"},
+            ToGbk {"a lone surrogate", u"a\xD800z", "a?z"},
+            ToGbk {"a replacement character", u"\uFFFD", "?"},
+            ToGbk {"a fallback mapping is used", u"\u00C0", "\xA8\xA4"},
+            ToGbk {"a halfwidth arrow has no character here", u"a\uFFE9\uFFEA\uFFEB\uFFEC\uFFEEb", "a?????b"},
+            ToGbk {"a zero unit ends the input", std::u16string(u"ab\0cd", 5), "ab"},
+            ToGbk {"nothing", u"", ""},
+        }) {
         EXPECT_EQ(WideToMultiByte(CodePage::Gbk, c.units), c.bytes) << c.what;
         EXPECT_EQ(WideToMultiByte(CodePage::SystemAnsi, c.units), c.bytes) << c.what;
     }
+}
+
+// Windows' own table for code page 936: the bytes it writes for every UTF-16 code unit.
+std::vector<uint16_t> WindowsCodePage936()
+{
+    std::ifstream file(CP936_FROM_UTF16, std::ios::binary);
+    const std::vector<unsigned char> bytes {std::istreambuf_iterator<char>(file), {}};
+    std::vector<uint16_t> codes;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+        codes.push_back(static_cast<uint16_t>(bytes[i] | bytes[i + 1] << 8));
+    return codes;
+}
+
+std::string BytesOf(uint16_t code)
+{
+    if (code <= 0xFF)
+        return std::string(1, static_cast<char>(code));
+    return {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+}
+
+TEST(WideToMultiByte, WritesEveryCodeUnitAsWindowsDoes)
+{
+    const std::vector<uint16_t> windows = WindowsCodePage936();
+    ASSERT_EQ(windows.size(), 0x10000u);
+    std::vector<std::string> differences;
+    for (unsigned unit = 1; unit <= 0xFFFF; ++unit) {
+        const std::string written
+            = WideToMultiByte(CodePage::Gbk, std::u16string(1, static_cast<char16_t>(unit)));
+        if (written != BytesOf(windows[unit])) {
+            char line[48];
+            std::snprintf(line, sizeof line, "U+%04X gives %zu bytes, Windows %04X", unit, written.size(),
+                static_cast<unsigned>(windows[unit]));
+            differences.push_back(line);
+        }
+    }
+    EXPECT_THAT(differences, testing::IsEmpty());
 }
 
 struct FromUtf8 {

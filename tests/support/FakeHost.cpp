@@ -110,11 +110,14 @@ bool FakeHost::WriteFile(const std::filesystem::path& path, const ByteSet& bytes
     return true;
 }
 
-ByteSet FakeHost::HttpGet(const Text& address)
+ByteSet FakeHost::HttpGet(const Text& address, ErrorStatus errorStatus)
 {
     requests_.push_back(address);
     const auto found = httpAnswers_.find(address);
-    return found == httpAnswers_.end() ? ByteSet() : found->second;
+    if (found == httpAnswers_.end())
+        return {};
+    const auto& [status, body] = found->second;
+    return status >= 400 && errorStatus == ErrorStatus::GivesNoBody ? ByteSet() : body;
 }
 
 void FakeHost::OpenInBrowser(const Text& address)

@@ -17,7 +17,10 @@ std::ostream& operator<<(std::ostream& out, const Message& message);
 class FakeHost : public Host {
 public:
     // Canned answers.
-    void AnswerGet(const Text& address, const ByteSet& body) { httpAnswers_[address] = body; }
+    void AnswerGet(const Text& address, const ByteSet& body, long status = 200)
+    {
+        httpAnswers_[address] = {status, body};
+    }
     void TypeInto(Control box, const Text& text) { editTexts_[box] = text; }
     void SelectRows(std::vector<int> rows) { selectedRows_ = std::move(rows); }
     void AnswerSaveDialog(std::optional<std::filesystem::path> path) { dialogAnswer_ = std::move(path); }
@@ -57,13 +60,13 @@ public:
     std::optional<std::filesystem::path> AskSaveFilePath(Control dialog, const Text& title) override;
     bool SetClipboardText(const Text& text) override;
     bool WriteFile(const std::filesystem::path& path, const ByteSet& bytes) override;
-    ByteSet HttpGet(const Text& address) override;
+    ByteSet HttpGet(const Text& address, ErrorStatus errorStatus) override;
     void OpenInBrowser(const Text& address) override;
     void ClosePlayer(Control player) override;
     void WritePlayerUrl(Control player, const Text& url) override;
 
 private:
-    std::map<Text, ByteSet> httpAnswers_;
+    std::map<Text, std::pair<long, ByteSet>> httpAnswers_;
     std::map<Control, Text> editTexts_;
     std::map<Control, Text> captions_;
     std::map<Control, ByteSet> pictures_;

@@ -103,6 +103,20 @@ TEST(ReplaceText, KeepsTwoByteCharactersWhole)
         ReplaceText("\xD6\xD0\x22", "\x22", std::nullopt, std::nullopt, std::nullopt, true), "\xD6\xD0");
     EXPECT_EQ(ReplaceText("a\x81", "\x81", Text("x"), std::nullopt, std::nullopt, true), "ax")
         << "a lead byte at the end stands alone";
+    for (const bool caseSensitive : {true, false}) {
+        EXPECT_EQ(
+            ReplaceText("\x81\x40\x81\x40", "\x81", Text("x"), std::nullopt, std::nullopt, caseSensitive),
+            "\x81\x40\x81\x40")
+            << "a match may not end inside a character";
+        EXPECT_EQ(ReplaceText("a\xD6\xD0"
+                              "b",
+                      "a\xD6", std::nullopt, std::nullopt, std::nullopt, caseSensitive),
+            "a\xD6\xD0"
+            "b");
+        EXPECT_EQ(
+            ReplaceText("\xD6\xD0\xD6\xD0", "\xD6\xD0", Text("x"), std::nullopt, std::nullopt, caseSensitive),
+            "xx");
+    }
 }
 
 } // namespace

@@ -68,6 +68,18 @@ TEST(LookUpVideoDetail, FillsEveryFieldOnSuccess)
     EXPECT_TRUE(host.Messages().empty());
 }
 
+TEST(LookUpVideoDetail, ReadsAnErrorStatusesAnswerButTakesNoErrorPageForTheCover)
+{
+    FakeHost host;
+    host.AnswerGet(DetailAddressFor("42"), Body(FullAnswer), 500);
+    host.AnswerGet("https://media.example/c.jpg", Body("<html>not found</html>"), 404);
+    Text playUrl;
+    LookUpVideoDetail(host, playUrl, "42");
+    EXPECT_EQ(playUrl, "https://media.example/v.mp4?x=1");
+    EXPECT_EQ(host.PictureOf(Control::封面), ByteSet());
+    EXPECT_TRUE(host.Messages().empty());
+}
+
 TEST(LookUpVideoDetail, ShowsValuesInTheFormTheyCameIn)
 {
     FakeHost host;
