@@ -1,34 +1,209 @@
-// A JSON document parsed from any text and read by the program's reads. No text may run as
-// script: the input is free to try, and a global it managed to make would be visible.
+// A JSON document parsed from any text, read by the program's reads, and then put through a
+// sequence of any of its operations. Everything that comes from the input is data: the answer,
+// the texts stored, the index texts. Paths and script expressions are the calling code's own and
+// come from fixed lists, as in the program. No data may run as script: the seeds try to make a
+// global `canary`, which no operation defines, and it must never appear. No operation may abort.
 #include "FuzzInput.h"
 #include "text/ResponseText.h"
 #include "json/ScriptJson.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    const Text json(reinterpret_cast<const char*>(data), size);
-    ScriptJson document;
-    const bool parsed = document.Parse(json);
+#include <array>
+#include <cstring>
 
+namespace {
+
+const std::array<Text, 19> Paths
+    = {"", "data", "data.item", "data.replies", "replies[0]", "replies[1].member", "[0]", "[1].v", "list",
+        "list[2]", "a.b.c", "message", "__proto__", "constructor", "v", "ary", "toJSONString", "length", "x"};
+
+const std::array<Text, 11> Expressions
+    = {"", "1+2", "{}", "[1,2,3]", "'text'", "\"12\"", "null", "true", "new Array()", "{a:{b:[1]}}", "-0.5"};
+
+// Whether the document's engine holds the canary. A read reaches the engine through the root, so
+// a root that is null or undefined is first made an object; callers do that only where the
+// document's value no longer matters.
+bool HoldsCanary(ScriptJson& document)
+{
+    if (document.GetType() == 0)
+        document.SetRoot("{}", true);
+    return document.GetNumber("noSuchMember||(typeof canary=='undefined'?0:1)") != 0;
+}
+
+void RequireNoCanary(ScriptJson document)
+{
+    Require(!HoldsCanary(document));
+}
+
+// The program's own reads of an answer.
+void ReadAsTheProgramDoes(ScriptJson& document, bool parsed)
+{
     (void)document.GetJson("message");
-    (void)document.GetJson("data");
-    ScriptJson inner = document.GetObject("data");
-    (void)inner.GetObject("replies").Count();
+    ScriptJson data = document.GetObject("data");
+    RequireNoCanary(data.GetObject("replies"));
     const int count = document.Count();
     Require(parsed || count <= 0);
-    ScriptJson first = document.GetElementObject(0);
-    (void)first.GetJson("floor");
+    RequireNoCanary(document.GetElementObject(0));
     TextArray names;
     Require(document.ListKeys(names) == static_cast<int>(names.size()));
     const int type = document.GetType();
     Require(type >= -1 && type <= 6 && type != 3);
-    Require(!document.Has("missing||pwned"));
+    Require(parsed == (type != 0));
+}
 
-    // Any local text is stored as exactly that text.
-    const Text local = DecodeResponseText(json);
-    ScriptJson stored;
-    stored.SetValue("value", local);
-    Require(stored.GetText("value") == local);
-    Require(!stored.Has("missing||pwned"));
+class Operations {
+public:
+    Operations(FuzzInput& input, ScriptJson& document)
+        : input_(input)
+        , document_(document)
+    {
+    }
+
+    // Runs one operation chosen by the input; false when the input has run out.
+    bool RunNext()
+    {
+        const Text choice = input_.Next();
+        if (choice.empty())
+            return false;
+        Run(static_cast<unsigned char>(choice[0]) % 24);
+        return true;
+    }
+
+private:
+    const Text& AnyPath() { return Paths[Byte() % Paths.size()]; }
+    const Text& AnyExpression() { return Expressions[Byte() % Expressions.size()]; }
+    Text AnyData() { return input_.Next(); }
+    // A value for the writers that take one: data, or with the raw mark the calling code's own
+    // script source.
+    Text AnyValue()
+    {
+        lastValueWasRaw_ = AnyFlag();
+        return lastValueWasRaw_ ? AnyExpression() : AnyData();
+    }
+    int AnyIndex() { return input_.SmallNumber(); }
+    bool AnyFlag() { return Byte() % 2 == 1; }
+    unsigned char Byte() { return static_cast<unsigned char>(input_.SmallNumber()); }
+
+    double AnyNumber()
+    {
+        const Text bytes = input_.Next();
+        double number = 0;
+        std::memcpy(&number, bytes.data(), std::min(bytes.size(), sizeof number));
+        return number;
+    }
+
+    // Each argument is taken from the input in the order written, one statement at a time.
+    void Run(unsigned operation)
+    {
+        switch (operation) {
+        case 0: {
+            const Text json = AnyData();
+            RequireNoCanary(document_);
+            ReadAsTheProgramDoes(document_, document_.Parse(json));
+            break;
+        }
+        case 1: (void)document_.ToJson(); break;
+        case 2: {
+            const Text path = AnyPath();
+            const Text value = DecodeResponseText(AnyData());
+            document_.SetValue(path, value);
+            if (document_.GetType(path) == 6 && path.find('[') == Text::npos)
+                Require(document_.GetText(path) == value);
+            break;
+        }
+        case 3: {
+            const Text path = AnyPath();
+            document_.SetValue(path, AnyExpression(), true);
+            break;
+        }
+        case 4: {
+            const Text path = AnyPath();
+            document_.SetExpression(path, AnyExpression());
+            break;
+        }
+        case 5: {
+            const Text path = AnyPath();
+            document_.SetNumber(path, AnyNumber());
+            break;
+        }
+        case 6: (void)document_.GetNumber(AnyPath()); break;
+        case 7: (void)document_.GetJson(AnyPath()); break;
+        case 8: {
+            const Text path = AnyPath();
+            (void)document_.GetText(path, AnyFlag());
+            break;
+        }
+        case 9: RequireNoCanary(document_.GetObject(AnyPath())); break;
+        case 10: (void)document_.Count(AnyPath()); break;
+        case 11: {
+            const Text value = AnyValue();
+            const bool raw = lastValueWasRaw_;
+            document_.Push(value, AnyPath(), raw);
+            break;
+        }
+        case 12: {
+            const int index = AnyIndex();
+            RequireNoCanary(document_.GetElementObject(index, AnyPath()));
+            break;
+        }
+        case 13: {
+            const int index = AnyIndex();
+            const Text path = AnyPath();
+            (void)document_.GetElementText(index, path, AnyFlag());
+            break;
+        }
+        case 14: {
+            const int index = AnyIndex();
+            const Text value = AnyValue();
+            document_.SetElement(index, value, lastValueWasRaw_);
+            break;
+        }
+        case 15: document_.RemoveElement(AnyIndex()); break;
+        case 16: {
+            const Text base = AnyPath();
+            document_.RemoveAtPath(base + "[" + AnyData() + "]");
+            break;
+        }
+        case 17: document_.Reset(AnyIndex()); break;
+        case 18: {
+            const Text value = AnyValue();
+            document_.SetRoot(value, lastValueWasRaw_);
+            break;
+        }
+        case 19: (void)document_.Has(AnyPath()); break;
+        case 20: {
+            TextArray names;
+            Require(document_.ListKeys(names, AnyPath()) == static_cast<int>(names.size()));
+            break;
+        }
+        case 21: {
+            const int type = document_.GetType(AnyPath());
+            Require(type >= -1 && type <= 6 && type != 3);
+            break;
+        }
+        case 22: document_.Clear(); break;
+        default: {
+            RequireNoCanary(document_);
+            document_.InitEngine();
+            break;
+        }
+        }
+    }
+
+    FuzzInput& input_;
+    ScriptJson& document_;
+    bool lastValueWasRaw_ = false;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzInput input(data, size);
+    ScriptJson document;
+    ReadAsTheProgramDoes(document, document.Parse(input.Next()));
+
+    Operations operations(input, document);
+    for (int step = 0; step < 64 && operations.RunNext(); ++step) { }
+    RequireNoCanary(document);
     return 0;
 }
