@@ -5,8 +5,8 @@
 #include "ServiceAnswers.h"
 #include "app/MainWindowForm.h"
 #include "app/Program.h"
-#include "platform/Desktop.h"
-#include "platform/MainWindow.h"
+#include "platform/desktop/Desktop.h"
+#include "platform/desktop/MainWindow.h"
 
 #include <QApplication>
 #include <QTimer>

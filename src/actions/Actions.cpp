@@ -1,6 +1,6 @@
 #include "actions/Actions.h"
 
-#include "text/ResponseText.h"
+#include "platform/conversion/TextConversion.h"
 
 void CopyDownloadAddress(Host& host)
 {

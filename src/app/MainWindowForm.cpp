@@ -1,7 +1,7 @@
 #include "app/MainWindowForm.h"
 
 #include "app/Settings.h"
-#include "text/ResponseText.h"
+#include "platform/conversion/TextConversion.h"
 #include "video/VideoDetail.h"
 
 WindowForm MainWindowForm()

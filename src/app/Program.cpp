@@ -4,7 +4,7 @@
 #include "app/MainWindowForm.h"
 #include "app/Settings.h"
 #include "comments/Comments.h"
-#include "platform/Desktop.h"
+#include "platform/desktop/Desktop.h"
 #include "video/VideoDetail.h"
 
 #include <cstdlib>

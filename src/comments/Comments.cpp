@@ -1,5 +1,6 @@
 #include "comments/Comments.h"
 
+#include "platform/conversion/TextConversion.h"
 #include "text/Replace.h"
 #include "text/ResponseText.h"
 #include "video/VideoDetail.h"
@@ -28,11 +29,6 @@ Text MemberField(ScriptJson& replies, int index, const Text& field)
 {
     ScriptJson member = replies.GetElementObject(index).GetObject("member");
     return WithoutDoubleQuotes(member.GetJson(field));
-}
-
-Text WithLineBreaks(const Text& text)
-{
-    return BatchReplace(text, std::nullopt, std::nullopt, std::nullopt, "\\n", "\r\n");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "text/Replace.h"
 #include "text/Search.h"
+#include "text/WholeCharacters.h"
 
 #include <charconv>
 #include <cmath>
@@ -308,8 +309,7 @@ int ScriptJson::ListKeys(TextArray& names, const Text& path)
 {
     const Text member = Member(path, Join::RootOrPlain);
     Text keys = EvaluateText("var ary=''; for (var key in " + member + ") {ary=ary+ key+','; }");
-    keys = ReplaceText(keys, "toJSONString,", std::nullopt, std::nullopt, std::nullopt, true);
-    keys = ReplaceText(keys, "parseJSON,", std::nullopt, std::nullopt, std::nullopt, true);
+    keys = WithoutEvery(WithoutEvery(keys, "toJSONString,"), "parseJSON,");
     Evaluate("ary=null");
     names = SplitAtCommas(keys);
     return static_cast<int>(names.size());
@@ -349,8 +349,8 @@ void ScriptJson::RemoveElement(int index)
 // content is ever evaluated.
 void ScriptJson::RemoveAtPath(const Text& path)
 {
-    const Text base = TextBefore(path, "[", 1, false);
-    const std::optional<int> index = IndexOf(TextBetween(path, "[", "]", 1, false));
+    const Text base = TextBefore(path, "[", 1, true);
+    const std::optional<int> index = IndexOf(TextBetween(path, "[", "]", 1, true));
     if (base.empty() || !index)
         return;
     const Text array = Member(base, Join::Plain);

@@ -1,6 +1,6 @@
 #include "text/Replace.h"
 
-#include "text/Search.h"
+#include "text/WholeCharacters.h"
 
 #include <algorithm>
 #include <array>
@@ -8,19 +8,8 @@
 Text ReplaceText(const Text& text, const Text& find, const std::optional<Text>& replacement,
     std::optional<int> start, std::optional<int> count, bool caseSensitive)
 {
-    const Text& putIn = replacement ? *replacement : Text();
-    const size_t searchFrom
-        = BoundaryAtOrAfter(text, static_cast<size_t>(std::max(start.value_or(1), 1) - 1));
-    Text result = text.substr(0, searchFrom);
-    size_t position = searchFrom;
-    for (int replaced = 0; !count || replaced < *count; ++replaced) {
-        const auto found = FindText(text, find, position, caseSensitive);
-        if (!found)
-            break;
-        result.append(text, position, *found - position).append(putIn);
-        position = *found + find.size();
-    }
-    return result.append(text, std::min(position, text.size()));
+    const size_t from = BoundaryAtOrAfter(text, static_cast<size_t>(std::max(start.value_or(1), 1) - 1));
+    return ReplaceFrom(text, from, find, replacement.value_or(Text()), count, caseSensitive);
 }
 
 Text BatchReplace(const Text& text, std::optional<int> count, std::optional<int> start,
@@ -47,7 +36,22 @@ Text BatchReplace(const Text& text, std::optional<int> count, std::optional<int>
     return working;
 }
 
+Text WithoutEvery(const Text& text, const Text& find)
+{
+    return ReplaceText(text, find, std::nullopt, std::nullopt, std::nullopt, true);
+}
+
 Text WithoutDoubleQuotes(const Text& json)
 {
-    return ReplaceText(json, "\"", std::nullopt, std::nullopt, std::nullopt, true);
+    return WithoutEvery(json, "\"");
+}
+
+Text WithLineBreaks(const Text& json)
+{
+    return BatchReplace(json, std::nullopt, std::nullopt, std::nullopt, "\\n", "\r\n");
+}
+
+Text ReadableText(const Text& json)
+{
+    return BatchReplace(json, std::nullopt, std::nullopt, std::nullopt, "\\n", "\r\n", Text("\""), Text());
 }

@@ -25,6 +25,19 @@ Text BatchReplace(const Text& text, std::optional<int> count, std::optional<int>
     const std::optional<Text>& find4 = std::nullopt, const std::optional<Text>& replacement4 = std::nullopt,
     const std::optional<Text>& find5 = std::nullopt, const std::optional<Text>& replacement5 = std::nullopt);
 
+// The replacements the program makes, by what they mean.
+
+// Every occurrence of `find` deleted, letters matched exactly.
+Text WithoutEvery(const Text& text, const Text& find);
+
 // A value in its JSON form with every double quote removed, the way the program shows service
 // values: "a\"b" becomes a\b.
 Text WithoutDoubleQuotes(const Text& json);
+
+// Each escape backslash-n, in either letter case, turned into a line break (carriage return and
+// line feed); other escapes stay as they are.
+Text WithLineBreaks(const Text& json);
+
+// A text meant for reading, in its JSON form, as the program shows it: line breaks as above, then
+// every double quote removed.
+Text ReadableText(const Text& json);

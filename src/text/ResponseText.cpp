@@ -1,6 +1,6 @@
 #include "text/ResponseText.h"
 
-#include "platform/TextConversion.h"
+#include "platform/conversion/TextConversion.h"
 
 namespace {
 
@@ -54,9 +54,4 @@ Text BodyText(const ByteSet& body)
 {
     const Text text(body.begin(), body.end());
     return text.substr(0, text.find('\0'));
-}
-
-Text Local(std::string_view utf8)
-{
-    return DecodeResponseText(Text(utf8));
 }

@@ -3,7 +3,6 @@
 #include "platform/Text.h"
 
 #include <optional>
-#include <string_view>
 
 // A UTF-8 text as a text of the local code page 936.
 Text DecodeResponseText(const Text& text);
@@ -19,6 +18,3 @@ Text WideToText(const ByteSet& wide, std::optional<unsigned> codePage = std::nul
 
 // The bytes of an answer's body as a text: a zero byte ends it.
 Text BodyText(const ByteSet& body);
-
-// A literal written in UTF-8 in the source, such as a caption or a message, as local text.
-Text Local(std::string_view utf8);

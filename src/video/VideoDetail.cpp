@@ -1,5 +1,6 @@
 #include "video/VideoDetail.h"
 
+#include "platform/conversion/TextConversion.h"
 #include "text/Replace.h"
 #include "text/ResponseText.h"
 #include "json/ScriptJson.h"
@@ -22,16 +23,11 @@ Text ErrorMessageFor(const Text& outcome)
     return Local("未知 / 其他错误！");
 }
 
-Text DescriptionShown(const Text& json)
-{
-    return BatchReplace(json, std::nullopt, std::nullopt, std::nullopt, "\\n", "\r\n", Text("\""), Text());
-}
-
 } // namespace
 
 Text VideoIdOf(const Text& address)
 {
-    return ReplaceText(address, VideoPagePrefix, std::nullopt, std::nullopt, std::nullopt, true);
+    return WithoutEvery(address, VideoPagePrefix);
 }
 
 Text DetailRequestAddress(const Text& videoId)
@@ -66,5 +62,5 @@ void LookUpVideoDetail(Host& host, Text& currentPlayUrl, const Text& address)
 
     host.WriteLabelCaption(Control::播放量, Local("播放量：") + DataField(root, "item", "watched_num"));
 
-    host.WriteLabelCaption(Control::描述, DescriptionShown(DataField(root, "item", "description")));
+    host.WriteLabelCaption(Control::描述, ReadableText(DataField(root, "item", "description")));
 }

@@ -1,5 +1,6 @@
 #include "actions/Actions.h"
 
+#include "platform/conversion/TextConversion.h"
 #include "support/FakeHost.h"
 #include "text/ResponseText.h"
 

@@ -1,4 +1,4 @@
-#include "platform/MainWindow.h"
+#include "platform/desktop/MainWindow.h"
 #include "app/MainWindowForm.h"
 #include "app/Settings.h"
 #include "support/UrlRecorder.h"

@@ -1,7 +1,7 @@
 // Presses 播放 in the real window, with the real network client and player, against the local
 // fake service over TLS. The program keeps its real https addresses; only the client is told to
 // reach the service's hosts at the local port and to trust the test authority.
-#include "platform/MediaPlayer.h"
+#include "platform/desktop/MediaPlayer.h"
 #include "support/FakeService.h"
 #include "support/Modal.h"
 #include "support/RealWindow.h"
@@ -92,7 +92,6 @@ TEST(PlayEndToEnd, FillsTheWindowFromTheServiceAndKeepsItOnAnError)
     FakeService service(Routes());
     RealWindow program(service);
     MainWindow* window = program.window;
-    ASSERT_NE(window, nullptr);
     auto* list = window->ControlAs<QTreeWidget>(Control::超级列表框1);
     auto* player = window->ControlAs<MediaPlayer>(Control::播放器);
 

@@ -1,7 +1,7 @@
 #include "app/Program.h"
 #include "app/GlobalState.h"
 #include "app/Settings.h"
-#include "platform/MainWindow.h"
+#include "platform/desktop/MainWindow.h"
 #include "support/FakeHost.h"
 #include "support/UrlRecorder.h"
 

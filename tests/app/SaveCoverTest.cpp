@@ -1,7 +1,7 @@
 #include "app/MainWindowForm.h"
 #include "app/Program.h"
-#include "platform/Desktop.h"
-#include "platform/MainWindow.h"
+#include "platform/desktop/Desktop.h"
+#include "platform/desktop/MainWindow.h"
 #include "support/Modal.h"
 #include "support/SmallFilesystem.h"
 
@@ -22,18 +22,12 @@ class SaveCoverInTheWindow : public testing::Test {
 protected:
     SaveCoverInTheWindow()
         : desktop(MainWindowForm())
+        , window(&desktop.window())
     {
         desktop.Bind(MainWindowEvents(desktop.host(), state));
         desktop.Show();
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* main = dynamic_cast<MainWindow*>(widget); main && main->isVisible())
-                window = main;
     }
-    ~SaveCoverInTheWindow() override
-    {
-        if (window)
-            window->hide();
-    }
+    ~SaveCoverInTheWindow() override { window->hide(); }
 
     // Presses on the cover and saves as `name` in `folder`; the texts of the message boxes that
     // followed, each answered as a user who wants the file saved would.
@@ -61,12 +55,11 @@ protected:
 
     GlobalState state;
     Desktop desktop;
-    MainWindow* window = nullptr;
+    MainWindow* window;
 };
 
 TEST_F(SaveCoverInTheWindow, APressBeforeAnyLookupSavesTheStartingPictureUnchanged)
 {
-    ASSERT_NE(window, nullptr);
     QTemporaryDir folder;
     EXPECT_EQ(SaveCoverAs(folder.path(), "cover"), QStringList());
 
@@ -79,7 +72,6 @@ TEST_F(SaveCoverInTheWindow, APressBeforeAnyLookupSavesTheStartingPictureUnchang
 
 TEST_F(SaveCoverInTheWindow, ASaveOntoAFullDiskSaysSoAndKeepsTheOlderFile)
 {
-    ASSERT_NE(window, nullptr);
     SmallFilesystem disk(256 * 1024);
     if (!disk.Mounted())
         GTEST_SKIP() << "mounting a small tmpfs as a full disk needs root";

@@ -1,5 +1,6 @@
 #include "comments/Comments.h"
 
+#include "platform/conversion/TextConversion.h"
 #include "support/Answers.h"
 #include "support/FakeHost.h"
 #include "text/ResponseText.h"

@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)batch;
     Require(WithoutDoubleQuotes(text).find('"') == Text::npos);
 
-    (void)TextBefore(text, find, start, !caseSensitive);
-    const Text between = TextBetween(text, find, replacement, start, !caseSensitive);
+    (void)TextBefore(text, find, start, caseSensitive);
+    const Text between = TextBetween(text, find, replacement, start, caseSensitive);
     Require(between.size() <= text.size());
     return 0;
 }

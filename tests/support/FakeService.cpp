@@ -52,6 +52,14 @@ std::string FakeService::ConnectTo(const std::string& host) const
     return host + ":443:127.0.0.1:" + std::to_string(port_);
 }
 
+NetworkOverrides FakeService::Reaching(std::initializer_list<std::string> hosts) const
+{
+    NetworkOverrides overrides {CaFile(), {}};
+    for (const std::string& host : hosts)
+        overrides.connectTo.push_back(ConnectTo(host));
+    return overrides;
+}
+
 std::string FakeService::Url(const std::string& target, const std::string& host) const
 {
     return "https://" + host + ":" + std::to_string(port_) + target;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/NetworkOverrides.h"
+
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
@@ -25,6 +27,8 @@ public:
     static std::string CaFile();
     // Sends requests for `host` on the https port to this service.
     std::string ConnectTo(const std::string& host) const;
+    // What the network client and the player need to reach `hosts` here, trusting the service.
+    NetworkOverrides Reaching(std::initializer_list<std::string> hosts) const;
     // https://<host>:<port><target> for requests made straight to the service.
     std::string Url(const std::string& target, const std::string& host = "localhost") const;
 

@@ -4,9 +4,11 @@
 // reach the service's hosts at a local fake service that they trust.
 #include "app/MainWindowForm.h"
 #include "app/Program.h"
-#include "platform/Desktop.h"
-#include "platform/MainWindow.h"
+#include "comments/Comments.h"
+#include "platform/desktop/Desktop.h"
+#include "platform/desktop/MainWindow.h"
 #include "support/FakeService.h"
+#include "video/VideoDetail.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -18,19 +20,13 @@
 class RealWindow {
 public:
     explicit RealWindow(const FakeService& service, HttpClient::Options http = {})
-        : desktop_(MainWindowForm(), Reaching(service, std::move(http)))
+        : desktop_(MainWindowForm(), service.Reaching({DetailApiHost, ReplyApiHost}), http)
+        , window(&desktop_.window())
     {
         desktop_.Bind(MainWindowEvents(desktop_.host(), state));
         desktop_.Show();
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* main = dynamic_cast<MainWindow*>(widget); main && main->isVisible())
-                window = main;
     }
-    ~RealWindow()
-    {
-        if (window)
-            window->hide();
-    }
+    ~RealWindow() { window->hide(); }
     RealWindow(const RealWindow&) = delete;
     RealWindow& operator=(const RealWindow&) = delete;
 
@@ -53,19 +49,10 @@ public:
     }
 
     GlobalState state;
-    MainWindow* window = nullptr;
 
 private:
-    static Desktop::TestOptions Reaching(const FakeService& service, HttpClient::Options http)
-    {
-        Desktop::TestOptions options;
-        options.http = std::move(http);
-        options.http.caFile = FakeService::CaFile();
-        options.http.connectTo
-            = {service.ConnectTo("api.vc.bilibili.com"), service.ConnectTo("api.bilibili.com")};
-        options.mediaCaFile = FakeService::CaFile();
-        return options;
-    }
-
     Desktop desktop_;
+
+public:
+    MainWindow* window;
 };

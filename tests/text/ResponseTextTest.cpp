@@ -48,11 +48,4 @@ TEST(WideToText, WritesTheUnitsUpToTheFirstZero)
     EXPECT_EQ(WideToText({'a', 0, 'b'}), "a") << "an odd last byte is no code unit";
 }
 
-TEST(Local, WritesTheProgramsCaptionsInCodePage936)
-{
-    EXPECT_EQ(Local("发布者："), "\xB7\xA2\xB2\xBC\xD5\xDF\xA3\xBA");
-    EXPECT_EQ(Local("未找到该视频！"), "\xCE\xB4\xD5\xD2\xB5\xBD\xB8\xC3\xCA\xD3\xC6\xB5\xA3\xA1");
-    EXPECT_EQ(Local("未知 / 其他错误！"), "\xCE\xB4\xD6\xAA / \xC6\xE4\xCB\xFB\xB4\xED\xCE\xF3\xA3\xA1");
-}
-
 } // namespace

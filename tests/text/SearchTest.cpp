@@ -1,4 +1,5 @@
 #include "text/Search.h"
+#include "platform/conversion/TextConversion.h"
 #include "text/ResponseText.h"
 
 #include <gtest/gtest.h>
@@ -7,14 +8,14 @@ namespace {
 
 TEST(TextBefore, GivesWhatStandsBeforeTheMarker)
 {
-    EXPECT_EQ(TextBefore("list[3]", "[", 1, false), "list");
-    EXPECT_EQ(TextBefore("[3]", "[", 1, false), "");
-    EXPECT_EQ(TextBefore("list", "[", 1, false), "") << "no marker";
-    EXPECT_EQ(TextBefore("a[b[c", "[", 3, false), "a[b") << "from a later start";
-    EXPECT_EQ(TextBefore("aXbxc", "x", 0, true), "a") << "a start below 1 and no case";
+    EXPECT_EQ(TextBefore("list[3]", "[", 1, true), "list");
+    EXPECT_EQ(TextBefore("[3]", "[", 1, true), "");
+    EXPECT_EQ(TextBefore("list", "[", 1, true), "") << "no marker";
+    EXPECT_EQ(TextBefore("a[b[c", "[", 3, true), "a[b") << "from a later start";
+    EXPECT_EQ(TextBefore("aXbxc", "x", 0, false), "a") << "a start below 1 and no case";
     EXPECT_EQ(TextBefore("\x81\x5B"
                          "a[",
-                  "[", 1, false),
+                  "[", 1, true),
         "\x81\x5B"
         "a")
         << "not inside a character";
@@ -22,12 +23,12 @@ TEST(TextBefore, GivesWhatStandsBeforeTheMarker)
 
 TEST(TextBetween, GivesWhatStandsBetweenTheMarkers)
 {
-    EXPECT_EQ(TextBetween("a[12]b", "[", "]", 1, false), "12");
-    EXPECT_EQ(TextBetween("a[12]b", "(", "]", 1, false), "") << "no left marker";
-    EXPECT_EQ(TextBetween("a[12b", "[", "]", 1, false), "") << "no right marker";
-    EXPECT_EQ(TextBetween("list[]", "[", "]", 1, false), "");
-    EXPECT_EQ(TextBetween("x]a[1][2]", "[", "]", 1, false), "1") << "the right marker after the left";
-    EXPECT_EQ(TextBetween("say \"hi\" now", Local("#引号"), Local("#引号"), 1, false), "hi");
+    EXPECT_EQ(TextBetween("a[12]b", "[", "]", 1, true), "12");
+    EXPECT_EQ(TextBetween("a[12]b", "(", "]", 1, true), "") << "no left marker";
+    EXPECT_EQ(TextBetween("a[12b", "[", "]", 1, true), "") << "no right marker";
+    EXPECT_EQ(TextBetween("list[]", "[", "]", 1, true), "");
+    EXPECT_EQ(TextBetween("x]a[1][2]", "[", "]", 1, true), "1") << "the right marker after the left";
+    EXPECT_EQ(TextBetween("say \"hi\" now", Local("#引号"), Local("#引号"), 1, true), "hi");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "video/VideoDetail.h"
 
+#include "platform/conversion/TextConversion.h"
 #include "support/Answers.h"
 #include "support/FakeHost.h"
 #include "text/ResponseText.h"

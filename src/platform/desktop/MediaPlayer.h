@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/NetworkOverrides.h"
+
 #include <QWidget>
 
 #include <optional>
@@ -13,8 +15,6 @@ struct mpv_handle;
 struct PlayerOptions {
     std::string referrer; // sent with every media request
     std::string userAgent; // likewise
-    // For tests only: a certificate file trusted in place of the system's bundle.
-    std::optional<std::string> caFile;
 };
 
 // The embedded media player on libmpv: a video picture with a control bar beneath it (play and
@@ -24,7 +24,7 @@ struct PlayerOptions {
 class MediaPlayer : public QWidget {
     Q_OBJECT
 public:
-    MediaPlayer(QWidget* parent, const PlayerOptions& options);
+    MediaPlayer(QWidget* parent, const PlayerOptions& options, const NetworkOverrides& overrides = {});
     ~MediaPlayer() override;
     MediaPlayer(const MediaPlayer&) = delete;
     MediaPlayer& operator=(const MediaPlayer&) = delete;

@@ -5,7 +5,7 @@
 
 #include "platform/ScriptEngine.h"
 
-#include "platform/TextConversion.h"
+#include "platform/conversion/TextConversion.h"
 
 #include <duktape.h>
 

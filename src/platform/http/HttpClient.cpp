@@ -1,4 +1,4 @@
-#include "platform/HttpClient.h"
+#include "platform/http/HttpClient.h"
 
 #include <curl/curl.h>
 
@@ -64,8 +64,9 @@ HttpClient::HttpClient()
 {
 }
 
-HttpClient::HttpClient(Options options)
-    : options_(std::move(options))
+HttpClient::HttpClient(Options options, NetworkOverrides overrides)
+    : options_(options)
+    , overrides_(std::move(overrides))
 {
     InitCurlOnce();
 }
@@ -82,7 +83,7 @@ HttpClient::Answer HttpClient::Get(const std::string& url) const
         return {};
 
     std::unique_ptr<curl_slist, ListCleanup> connectTo;
-    for (const std::string& entry : options_.connectTo)
+    for (const std::string& entry : overrides_.connectTo)
         connectTo.reset(curl_slist_append(connectTo.release(), entry.c_str()));
 
     Download download {{}, options_.maxBodyBytes};
@@ -101,8 +102,8 @@ HttpClient::Answer HttpClient::Get(const std::string& url) const
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxBodyBytes));
-    if (options_.caFile)
-        curl_easy_setopt(handle, CURLOPT_CAINFO, options_.caFile->c_str());
+    if (overrides_.caFile)
+        curl_easy_setopt(handle, CURLOPT_CAINFO, overrides_.caFile->c_str());
     if (connectTo)
         curl_easy_setopt(handle, CURLOPT_CONNECT_TO, connectTo.get());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, AppendToBody);

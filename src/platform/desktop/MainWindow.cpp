@@ -1,9 +1,9 @@
-#include "platform/MainWindow.h"
+#include "platform/desktop/MainWindow.h"
 
-#include "platform/HttpClient.h"
-#include "platform/MediaPlayer.h"
-#include "platform/QtText.h"
-#include "platform/TextConversion.h"
+#include "platform/conversion/TextConversion.h"
+#include "platform/desktop/MediaPlayer.h"
+#include "platform/desktop/QtText.h"
+#include "platform/http/HttpClient.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -171,26 +171,26 @@ void PictureBox::ShowScaled()
         setPixmap(image_.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
-MainWindow::MainWindow(const WindowForm& form, std::optional<std::string> mediaCaFile)
+MainWindow::MainWindow(const WindowForm& form, const NetworkOverrides& overrides)
     : outerSize_(form.outer.width, form.outer.height)
-    , mediaCaFile_(std::move(mediaCaFile))
 {
     setWindowTitle(ToQString(form.title));
     setWindowIcon(QIcon(PixmapOf(form.icon)));
     setFont(FontOf(form.font));
     for (const ControlForm& control : form.controls)
-        controls_[control.name] = MakeControl(control, form);
+        controls_[control.name] = MakeControl(control, form, overrides);
     move(form.outer.left, form.outer.top);
     FitFrameToOuterSize();
 }
 
-QWidget* MainWindow::MakeControl(const ControlForm& form, const WindowForm& window)
+QWidget* MainWindow::MakeControl(
+    const ControlForm& form, const WindowForm& window, const NetworkOverrides& overrides)
 {
     QWidget* widget = nullptr;
     switch (form.kind) {
     case ControlKind::Label: widget = MakeLabel(this, form); break;
     case ControlKind::HyperlinkLabel: widget = MakeHyperlinkLabel(this, form); break;
-    case ControlKind::MediaPlayer: widget = MakePlayer(window); break;
+    case ControlKind::MediaPlayer: widget = MakePlayer(window, overrides); break;
     case ControlKind::PictureBox: widget = MakePictureBox(this, window); break;
     case ControlKind::Button: widget = MakeButton(this, form); break;
     case ControlKind::SingleLineEdit: widget = MakeSingleLineEdit(this, form); break;
@@ -205,14 +205,13 @@ QWidget* MainWindow::MakeControl(const ControlForm& form, const WindowForm& wind
     return widget;
 }
 
-QWidget* MainWindow::MakePlayer(const WindowForm& window)
+QWidget* MainWindow::MakePlayer(const WindowForm& window, const NetworkOverrides& overrides)
 {
     const PlayerOptions options {
         .referrer = LocalToUtf8(window.playerReferrer),
         .userAgent = HttpClient::UserAgent(),
-        .caFile = mediaCaFile_,
     };
-    return new MediaPlayer(this, options);
+    return new MediaPlayer(this, options, overrides);
 }
 
 QWidget* MainWindow::ControlWidget(Control control) const

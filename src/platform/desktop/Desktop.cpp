@@ -1,7 +1,7 @@
-#include "platform/Desktop.h"
+#include "platform/desktop/Desktop.h"
 
-#include "platform/MainWindow.h"
-#include "platform/QtHost.h"
+#include "platform/desktop/MainWindow.h"
+#include "platform/desktop/QtHost.h"
 
 #include <QApplication>
 
@@ -21,10 +21,10 @@ std::unique_ptr<QApplication> StartToolkitUnlessRunning()
 } // namespace
 
 struct Desktop::Parts {
-    Parts(const WindowForm& form, const TestOptions& options)
+    Parts(const WindowForm& form, const NetworkOverrides& overrides, HttpClient::Options http)
         : toolkit(StartToolkitUnlessRunning())
-        , window(form, options.mediaCaFile)
-        , host(window, HttpClient(options.http))
+        , window(form, overrides)
+        , host(window, HttpClient(http, overrides))
     {
     }
 
@@ -34,13 +34,8 @@ struct Desktop::Parts {
     WindowEvents events;
 };
 
-Desktop::Desktop(const WindowForm& form)
-    : Desktop(form, TestOptions {})
-{
-}
-
-Desktop::Desktop(const WindowForm& form, const TestOptions& options)
-    : parts_(std::make_unique<Parts>(form, options))
+Desktop::Desktop(const WindowForm& form, const NetworkOverrides& overrides, HttpClient::Options http)
+    : parts_(std::make_unique<Parts>(form, overrides, http))
 {
 }
 
@@ -49,6 +44,11 @@ Desktop::~Desktop() = default;
 Host& Desktop::host()
 {
     return parts_->host;
+}
+
+MainWindow& Desktop::window()
+{
+    return parts_->window;
 }
 
 void Desktop::Bind(const WindowEvents& events)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Host.h"
-#include "platform/HttpClient.h"
+#include "platform/http/HttpClient.h"
 
 class MainWindow;
 

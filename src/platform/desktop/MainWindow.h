@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Form.h"
+#include "platform/NetworkOverrides.h"
 
 #include <QLabel>
 #include <QWidget>
@@ -33,8 +34,7 @@ private:
 // The program's only window, built from its form description.
 class MainWindow : public QWidget {
 public:
-    // `mediaCaFile`, for tests only, is trusted by the player in place of the system's bundle.
-    explicit MainWindow(const WindowForm& form, std::optional<std::string> mediaCaFile = std::nullopt);
+    explicit MainWindow(const WindowForm& form, const NetworkOverrides& overrides = {});
 
     QWidget* ControlWidget(Control control) const;
     template <class Widget> Widget* ControlAs(Control control) const
@@ -50,13 +50,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QWidget* MakeControl(const ControlForm& form, const WindowForm& window);
-    QWidget* MakePlayer(const WindowForm& window);
+    QWidget* MakeControl(
+        const ControlForm& form, const WindowForm& window, const NetworkOverrides& overrides);
+    QWidget* MakePlayer(const WindowForm& window, const NetworkOverrides& overrides);
     // Sizes the client area so that client and frame together have the form's outer size.
     void FitFrameToOuterSize();
 
     QSize outerSize_;
-    std::optional<std::string> mediaCaFile_;
     std::map<Control, QWidget*> controls_;
     WindowEvents events_;
 };

@@ -1,4 +1,4 @@
-#include "platform/MediaPlayer.h"
+#include "platform/desktop/MediaPlayer.h"
 
 #include <mpv/client.h>
 #include <mpv/render_gl.h>
@@ -142,7 +142,7 @@ void SetOption(mpv_handle* mpv, const char* name, const std::string& value)
     mpv_set_option_string(mpv, name, value.c_str());
 }
 
-mpv_handle* MakeMpv(const PlayerOptions& options, bool withOpenGl)
+mpv_handle* MakeMpv(const PlayerOptions& options, const NetworkOverrides& overrides, bool withOpenGl)
 {
     // libmpv refuses to start unless numbers are formatted the C way.
     std::setlocale(LC_NUMERIC, "C");
@@ -161,8 +161,8 @@ mpv_handle* MakeMpv(const PlayerOptions& options, bool withOpenGl)
     SetOption(mpv, "audio-fallback-to-null", "yes");
     SetOption(mpv, "ytdl", "no");
     SetOption(mpv, "tls-verify", "yes");
-    if (options.caFile)
-        SetOption(mpv, "tls-ca-file", *options.caFile);
+    if (overrides.caFile)
+        SetOption(mpv, "tls-ca-file", *overrides.caFile);
     SetOption(mpv, "referrer", options.referrer);
     SetOption(mpv, "user-agent", options.userAgent);
     SetOption(mpv, "volume", "50");
@@ -193,11 +193,11 @@ QToolButton* MakeButton(QWidget* parent, QStyle::StandardPixmap icon, const QStr
 
 } // namespace
 
-MediaPlayer::MediaPlayer(QWidget* parent, const PlayerOptions& options)
+MediaPlayer::MediaPlayer(QWidget* parent, const PlayerOptions& options, const NetworkOverrides& overrides)
     : QWidget(parent)
 {
     const bool withOpenGl = HasOpenGl();
-    mpv_ = MakeMpv(options, withOpenGl);
+    mpv_ = MakeMpv(options, overrides, withOpenGl);
     picture_ = MakePicture(this, mpv_, withOpenGl && mpv_ != nullptr);
     BuildControlBar();
     if (mpv_)

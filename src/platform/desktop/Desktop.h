@@ -2,28 +2,26 @@
 
 #include "platform/Form.h"
 #include "platform/Host.h"
-#include "platform/HttpClient.h"
+#include "platform/NetworkOverrides.h"
+#include "platform/http/HttpClient.h"
 
 #include <memory>
 
+class MainWindow;
+
 // The program's desktop session: the window toolkit, the main window built from its form, and
-// the Host bound to it. Only one exists at a time.
+// the Host bound to it. Only one exists at a time. Tests give the network overrides and their
+// own limits for the network client.
 class Desktop {
 public:
-    // For tests only: where the network client and the player reach the service, and whom they
-    // trust.
-    struct TestOptions {
-        HttpClient::Options http;
-        std::optional<std::string> mediaCaFile;
-    };
-
-    explicit Desktop(const WindowForm& form);
-    Desktop(const WindowForm& form, const TestOptions& options);
+    explicit Desktop(
+        const WindowForm& form, const NetworkOverrides& overrides = {}, HttpClient::Options http = {});
     ~Desktop();
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
 
     Host& host();
+    MainWindow& window();
     void Bind(const WindowEvents& events);
 
     // Shows the window and reports it created.

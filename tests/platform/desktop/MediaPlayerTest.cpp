@@ -1,4 +1,4 @@
-#include "platform/MediaPlayer.h"
+#include "platform/desktop/MediaPlayer.h"
 #include "support/FakeService.h"
 #include "support/ShortVideo.h"
 
@@ -13,7 +13,8 @@ class MediaPlayerTest : public testing::Test {
 protected:
     MediaPlayerTest()
         : service({{"/short.mp4", QJsonObject {{"file", ShortVideo()}, {"type", "video/mp4"}}}})
-        , player(nullptr, PlayerOptions {"https://pages.example/", "Clipscope-test/1", FakeService::CaFile()})
+        , player(nullptr, PlayerOptions {"https://pages.example/", "Clipscope-test/1"},
+              NetworkOverrides {FakeService::CaFile(), {}})
     {
         player.resize(490, 373);
         player.show();

@@ -16,7 +16,8 @@ inline constexpr unsigned Utf8 = 65001;
 bool IsSupportedCodePage(unsigned codePage);
 
 // The code units of `bytes` up to its first zero byte, read in `codePage`. Byte sequences that
-// are not valid in the code page become U+FFFD. An unknown code page gives the empty result.
+// are not valid in the code page become U+FFFD, one for each maximal invalid subsequence. An
+// unknown code page gives the empty result.
 std::u16string MultiByteToWide(unsigned codePage, std::string_view bytes);
 
 // The code units of CESU-8 `bytes` (UTF-8 in which each surrogate is written on its own, as the
@@ -27,6 +28,9 @@ std::u16string Cesu8ToWide(std::string_view bytes);
 // code page 936 cannot hold becomes one question mark per UTF-16 code unit; a lone surrogate
 // becomes U+FFFD in UTF-8. An unknown code page gives the empty result.
 std::string WideToMultiByte(unsigned codePage, std::u16string_view units);
+
+// A literal written in UTF-8 in the source, such as a caption or a message, as local text.
+Text Local(std::string_view utf8);
 
 // A local text (code page 936) as UTF-8, for the libraries that take UTF-8.
 std::string LocalToUtf8(std::string_view local);

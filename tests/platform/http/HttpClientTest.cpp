@@ -1,5 +1,6 @@
-#include "platform/HttpClient.h"
+#include "platform/http/HttpClient.h"
 #include "support/FakeService.h"
+#include "video/VideoDetail.h"
 
 #include <QJsonArray>
 #include <QTcpServer>
@@ -13,8 +14,7 @@ using namespace std::chrono_literals;
 
 HttpClient TrustingTheService(HttpClient::Options options = {})
 {
-    options.caFile = FakeService::CaFile();
-    return HttpClient(options);
+    return HttpClient(options, NetworkOverrides {FakeService::CaFile(), {}});
 }
 
 QJsonObject Answer(std::initializer_list<QPair<QString, QJsonValue>> fields)
@@ -67,12 +67,9 @@ TEST(HttpClient, GivesTheBodyByteForByte)
 
 TEST(HttpClient, ReachesAServiceHostAtTheAddressItIsToldOf)
 {
-    FakeService service(
-        {{"/clip/v1/video/detail?video_id=1", Answer({{"text", "{\"message\":\"success\"}"}})}});
-    HttpClient::Options options;
-    options.connectTo = {service.ConnectTo("api.vc.bilibili.com")};
-    const ByteSet body
-        = TrustingTheService(options).Get("https://api.vc.bilibili.com/clip/v1/video/detail?video_id=1").body;
+    FakeService service({{"/detail?id=1", Answer({{"text", "{\"message\":\"success\"}"}})}});
+    const HttpClient client({}, service.Reaching({DetailApiHost}));
+    const ByteSet body = client.Get("https://" + DetailApiHost + "/detail?id=1").body;
     EXPECT_EQ(std::string(body.begin(), body.end()), "{\"message\":\"success\"}");
 }
 

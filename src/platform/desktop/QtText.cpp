@@ -1,6 +1,6 @@
-#include "platform/QtText.h"
+#include "platform/desktop/QtText.h"
 
-#include "platform/TextConversion.h"
+#include "platform/conversion/TextConversion.h"
 
 namespace {
 

@@ -1,5 +1,4 @@
-#include "platform/TextConversion.h"
-#include "platform/QtText.h"
+#include "platform/conversion/TextConversion.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -117,13 +116,18 @@ TEST(Conversion, AnUnknownCodePageGivesNothing)
     EXPECT_EQ(WideToMultiByte(1252, u"abc"), "");
 }
 
-TEST(QtText, LocalTextCrossesToQtAndBack)
+TEST(Local, WritesTheProgramsCaptionsInCodePage936)
 {
-    const Text local = "\xB2\xA5\xB7\xC5 ok"; // 播放 ok
-    EXPECT_EQ(ToQString(local), QString::fromUtf8("播放 ok"));
-    EXPECT_EQ(FromQString(ToQString(local)), local);
-    EXPECT_EQ(FromQString(QString::fromUtf8("😀")), "??");
-    EXPECT_EQ(QStringFromUtf8("封面"), QString::fromUtf8("封面"));
+    EXPECT_EQ(Local("发布者："), "\xB7\xA2\xB2\xBC\xD5\xDF\xA3\xBA");
+    EXPECT_EQ(Local("未找到该视频！"), "\xCE\xB4\xD5\xD2\xB5\xBD\xB8\xC3\xCA\xD3\xC6\xB5\xA3\xA1");
+    EXPECT_EQ(Local("未知 / 其他错误！"), "\xCE\xB4\xD6\xAA / \xC6\xE4\xCB\xFB\xB4\xED\xCE\xF3\xA3\xA1");
+}
+
+TEST(LocalToUtf8, IsTheInverseOfLocal)
+{
+    for (const char* utf8 : {"发布者：", "ascii", "", "€ and 中"})
+        EXPECT_EQ(LocalToUtf8(Local(utf8)), utf8);
+    EXPECT_EQ(LocalToUtf8("\xD6\xD0\x81"), "\xE4\xB8\xAD\xEF\xBF\xBD") << "a lead byte alone is no character";
 }
 
 } // namespace

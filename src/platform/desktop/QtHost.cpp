@@ -1,9 +1,9 @@
-#include "platform/QtHost.h"
+#include "platform/desktop/QtHost.h"
 
-#include "platform/MainWindow.h"
-#include "platform/MediaPlayer.h"
-#include "platform/QtText.h"
-#include "platform/TextConversion.h"
+#include "platform/conversion/TextConversion.h"
+#include "platform/desktop/MainWindow.h"
+#include "platform/desktop/MediaPlayer.h"
+#include "platform/desktop/QtText.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "platform/NetworkOverrides.h"
 #include "platform/Text.h"
 
 #include <chrono>
-#include <optional>
 #include <string>
-#include <vector>
 
 // Blocking HTTP GET on libcurl: http and https only, TLS verified against the system's
 // certificates, redirects followed a few times, bounded in time and in body size.
@@ -16,10 +15,6 @@ public:
         std::chrono::milliseconds requestTimeout {30'000};
         std::size_t maxBodyBytes = 64u << 20;
         long maxRedirects = 5;
-        // For tests only: a certificate file trusted in place of the system's bundle, and
-        // "host:port:address:port" entries that send requests for a host to another address.
-        std::optional<std::string> caFile;
-        std::vector<std::string> connectTo;
     };
 
     struct Answer {
@@ -29,7 +24,7 @@ public:
     };
 
     HttpClient();
-    explicit HttpClient(Options options);
+    explicit HttpClient(Options options, NetworkOverrides overrides = {});
 
     // The answer to a GET of `url` (UTF-8, absolute), its body as received whatever its status,
     // or no answer (status 0, no bytes) when no body could be had: a failed connection, a body
@@ -41,4 +36,5 @@ public:
 
 private:
     Options options_;
+    NetworkOverrides overrides_;
 };

@@ -1,16 +1,13 @@
-#include "platform/TextConversion.h"
+#include "platform/conversion/TextConversion.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
-#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <array>
 #include <memory>
 
 namespace {
-
-constexpr UChar32 ReplacementCharacter = 0xFFFD;
 
 std::string_view UpToFirstZero(std::string_view bytes)
 {
@@ -51,6 +48,8 @@ struct ConverterCloser {
 };
 using Converter = std::unique_ptr<UConverter, ConverterCloser>;
 
+// UTF-8 and CESU-8 with ICU's own substitutions: U+FFFD for each maximal invalid subsequence, and
+// U+FFFD written for a lone surrogate.
 Converter OpenConverter(const char* name)
 {
     UErrorCode error = U_ZERO_ERROR;
@@ -60,59 +59,43 @@ Converter OpenConverter(const char* name)
 
 Converter OpenGbkConverter()
 {
-    UErrorCode error = U_ZERO_ERROR;
     Converter converter = OpenConverter("windows-936");
     if (!converter)
         return nullptr;
+    UErrorCode error = U_ZERO_ERROR;
     ucnv_setFallback(converter.get(), true);
     ucnv_setFromUCallBack(converter.get(), QuestionMarkPerCodeUnit, nullptr, nullptr, nullptr, &error);
     return U_SUCCESS(error) ? std::move(converter) : nullptr;
 }
 
-// Opening a converter loads its tables; one per thread is kept for the life of the thread.
-UConverter* GbkConverter()
+// Opening a converter loads its tables; one of each is kept per thread for the life of the thread.
+UConverter* ConverterFor(unsigned codePage)
 {
-    thread_local Converter converter = OpenGbkConverter();
-    return converter.get();
+    thread_local const Converter gbk = OpenGbkConverter();
+    thread_local const Converter utf8 = OpenConverter("UTF-8");
+    switch (codePage) {
+    case CodePage::Gbk:
+    case CodePage::SystemAnsi: return gbk.get();
+    case CodePage::Utf8: return utf8.get();
+    }
+    return nullptr;
 }
 
-bool IsGbk(unsigned codePage)
+UConverter* Cesu8Converter()
 {
-    return codePage == CodePage::Gbk || codePage == CodePage::SystemAnsi;
+    thread_local const Converter cesu8 = OpenConverter("CESU-8");
+    return cesu8.get();
 }
 
-std::u16string Utf8ToWide(std::string_view bytes)
-{
-    std::u16string units(bytes.size(), u'\0');
-    int32_t length = 0;
-    UErrorCode error = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(units.data(), static_cast<int32_t>(units.size()), &length, bytes.data(),
-        static_cast<int32_t>(bytes.size()), ReplacementCharacter, nullptr, &error);
-    if (U_FAILURE(error) && error != U_STRING_NOT_TERMINATED_WARNING)
-        return {};
-    units.resize(static_cast<size_t>(length));
-    return units;
-}
-
-std::string WideToUtf8(std::u16string_view units)
-{
-    std::string bytes(units.size() * 3, '\0');
-    int32_t length = 0;
-    UErrorCode error = U_ZERO_ERROR;
-    u_strToUTF8WithSub(bytes.data(), static_cast<int32_t>(bytes.size()), &length, units.data(),
-        static_cast<int32_t>(units.size()), ReplacementCharacter, nullptr, &error);
-    if (U_FAILURE(error) && error != U_STRING_NOT_TERMINATED_WARNING)
-        return {};
-    bytes.resize(static_cast<size_t>(length));
-    return bytes;
-}
-
+// Every byte gives at most one code unit, in each of the three encodings.
 std::u16string ToWide(UConverter* converter, std::string_view bytes)
 {
     if (converter == nullptr)
         return {};
+    bytes = UpToFirstZero(bytes);
     std::u16string units(bytes.size(), u'\0');
     UErrorCode error = U_ZERO_ERROR;
+    ucnv_resetToUnicode(converter);
     const int32_t length = ucnv_toUChars(converter, units.data(), static_cast<int32_t>(units.size()),
         bytes.data(), static_cast<int32_t>(bytes.size()), &error);
     if (U_FAILURE(error) && error != U_STRING_NOT_TERMINATED_WARNING)
@@ -121,15 +104,13 @@ std::u16string ToWide(UConverter* converter, std::string_view bytes)
     return units;
 }
 
-std::string WideToGbk(std::u16string_view input)
+std::string FromWide(UConverter* converter, std::u16string_view units)
 {
-    UConverter* converter = GbkConverter();
     if (converter == nullptr)
         return {};
-    std::u16string units(input);
-    std::replace_if(units.begin(), units.end(), HasNoWindowsMapping, u'?');
-    std::string bytes(units.size() * 2, '\0');
+    std::string bytes(units.size() * static_cast<size_t>(ucnv_getMaxCharSize(converter)), '\0');
     UErrorCode error = U_ZERO_ERROR;
+    ucnv_resetFromUnicode(converter);
     const int32_t length = ucnv_fromUChars(converter, bytes.data(), static_cast<int32_t>(bytes.size()),
         units.data(), static_cast<int32_t>(units.size()), &error);
     if (U_FAILURE(error) && error != U_STRING_NOT_TERMINATED_WARNING)
@@ -142,33 +123,30 @@ std::string WideToGbk(std::u16string_view input)
 
 bool IsSupportedCodePage(unsigned codePage)
 {
-    return codePage == CodePage::Utf8 || IsGbk(codePage);
+    return ConverterFor(codePage) != nullptr;
 }
 
 std::u16string MultiByteToWide(unsigned codePage, std::string_view bytes)
 {
-    bytes = UpToFirstZero(bytes);
-    if (codePage == CodePage::Utf8)
-        return Utf8ToWide(bytes);
-    if (IsGbk(codePage))
-        return ToWide(GbkConverter(), bytes);
-    return {};
+    return ToWide(ConverterFor(codePage), bytes);
 }
 
 std::u16string Cesu8ToWide(std::string_view bytes)
 {
-    thread_local Converter converter = OpenConverter("CESU-8");
-    return ToWide(converter.get(), UpToFirstZero(bytes));
+    return ToWide(Cesu8Converter(), bytes);
 }
 
 std::string WideToMultiByte(unsigned codePage, std::u16string_view units)
 {
-    units = UpToFirstZero(units);
-    if (codePage == CodePage::Utf8)
-        return WideToUtf8(units);
-    if (IsGbk(codePage))
-        return WideToGbk(units);
-    return {};
+    std::u16string written(UpToFirstZero(units));
+    if (codePage != CodePage::Utf8)
+        std::replace_if(written.begin(), written.end(), HasNoWindowsMapping, u'?');
+    return FromWide(ConverterFor(codePage), written);
+}
+
+Text Local(std::string_view utf8)
+{
+    return WideToMultiByte(CodePage::Gbk, MultiByteToWide(CodePage::Utf8, utf8));
 }
 
 std::string LocalToUtf8(std::string_view local)

@@ -1,5 +1,5 @@
-// Runs the tests with the window toolkit started, on the offscreen platform unless another one
-// is asked for (an X display for the clipboard, say).
+// Runs tests that need the window toolkit, on the offscreen platform unless another one is asked
+// for (an X display for the clipboard, say).
 #include <QApplication>
 
 #include <gtest/gtest.h>
