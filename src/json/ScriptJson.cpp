@@ -207,11 +207,11 @@ Text ScriptJson::ToJson()
     return EvaluateText(Stringify(rootVariable));
 }
 
-void ScriptJson::Reset(int kind)
+void ScriptJson::Reset(JsonType kind)
 {
-    if (kind == 0 || kind == 4)
+    if (kind == JsonType::NullOrAbsent || kind == JsonType::Object)
         Evaluate("var " + rootVariable + "={}");
-    else if (kind == 5)
+    else if (kind == JsonType::Array)
         Evaluate("var " + rootVariable + "=new Array()");
 }
 
@@ -261,7 +261,7 @@ Text ScriptJson::GetText(const Text& path, bool asJson)
         return EvaluateText(Stringify(Member(path, Join::Bracket)));
     if (!Engine())
         return {};
-    if (GetType(path) == 2)
+    if (GetType(path) == JsonType::Number)
         return NumberText(GetNumber(path));
     return EvaluateText(Member(path, Join::Bracket));
 }
@@ -288,21 +288,21 @@ bool ScriptJson::Has(const Text& path)
     return EvaluateBoolean(Member(path, Join::Plain) + " !=null");
 }
 
-int ScriptJson::GetType(const Text& path)
+JsonType ScriptJson::GetType(const Text& path)
 {
     const Text member = Member(path, Join::RootOrPlain);
     if (EvaluateBoolean(member + "==null"))
-        return 0;
+        return JsonType::NullOrAbsent;
     const Text type = EvaluateText("typeof (" + member + ")");
     if (type == "string")
-        return 6;
+        return JsonType::String;
     if (type == "object")
-        return EvaluateText(Stringify(member)).starts_with('[') ? 5 : 4;
+        return EvaluateText(Stringify(member)).starts_with('[') ? JsonType::Array : JsonType::Object;
     if (type == "number")
-        return 2;
+        return JsonType::Number;
     if (type == "boolean")
-        return 1;
-    return -1;
+        return JsonType::Boolean;
+    return JsonType::Other;
 }
 
 int ScriptJson::ListKeys(TextArray& names, const Text& path)

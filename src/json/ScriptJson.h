@@ -8,12 +8,22 @@
 // The set-up script that every document's engine runs first.
 const Text& ScriptJsonSetupScript();
 
+// The kinds of value that GetType tells apart; the values are the program's type codes (there is
+// no code 3).
+enum class JsonType {
+    NullOrAbsent = 0,
+    Boolean = 1,
+    Number = 2,
+    Object = 4,
+    Array = 5,
+    String = 6,
+    Other = -1,
+};
+
 // One JSON document, kept as the global `da` of a script engine of its own and reached through
 // generated script expressions. Copies share the engine: a change through one is seen through
 // the others. A path is a member chain in script syntax, such as data.item or replies[0].content,
 // inserted as it is; a path the engine cannot evaluate gives the empty result.
-//
-// Type codes: 0 null or absent, 1 boolean, 2 number, 4 object, 5 array, 6 string, -1 other.
 class ScriptJson {
 public:
     // The empty object.
@@ -55,13 +65,13 @@ public:
     // Removes the element that a path of the form name[index] names.
     void RemoveAtPath(const Text& path);
 
-    // Kind 0 or 4: the empty object; kind 5: the empty array; any other kind: no change.
-    void Reset(int kind);
+    // NullOrAbsent or Object: the empty object; Array: the empty array; any other kind: no change.
+    void Reset(JsonType kind);
     void SetRoot(const Text& value, bool isRaw = false);
     bool Has(const Text& path);
     // Replaces `names` by the member names of the object (indexes of an array); their number.
     int ListKeys(TextArray& names, const Text& path = {});
-    int GetType(const Text& path = {});
+    JsonType GetType(const Text& path = {});
     void Clear();
 
 private:

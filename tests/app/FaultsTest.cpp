@@ -6,6 +6,7 @@
 
 #include <QJsonObject>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPlainTextEdit>
 #include <QTemporaryFile>
 #include <QTreeWidget>
@@ -147,12 +148,67 @@ TEST(Faults, AnAddressWithSpacesOrChineseCharactersIsStillAskedFor)
     RealWindow program(service);
     auto* list = program.window->ControlAs<QTreeWidget>(Control::超级列表框1);
     for (const QString& address :
-        {QString("https://vc.bilibili.com/video/1175133 "), QString::fromUtf8("中 1")}) {
+        {QString::fromStdString(VideoPagePrefix + "1175133 "), QString::fromUtf8("中 1")}) {
         program.window->ControlAs<QLabel>(Control::播放量)->clear();
         EXPECT_TRUE(program.Play(address).isEmpty()) << address.toStdString();
         EXPECT_EQ(program.window->ControlAs<QLabel>(Control::播放量)->text(), QString::fromUtf8("播放量：5"));
         EXPECT_EQ(list->topLevelItemCount(), 1) << address.toStdString();
     }
+}
+
+QStringList& Traces()
+{
+    static QStringList traces;
+    return traces;
+}
+
+// Collects the program's traces for as long as it lives, with the trace categories enabled or not.
+class TraceRecorder {
+public:
+    explicit TraceRecorder(bool enabled)
+        : previous_(qInstallMessageHandler(Record))
+    {
+        Traces().clear();
+        QLoggingCategory::setFilterRules(enabled ? "clipscope.*.debug=true" : "");
+    }
+    ~TraceRecorder()
+    {
+        qInstallMessageHandler(previous_);
+        QLoggingCategory::setFilterRules("");
+    }
+
+private:
+    static void Record(QtMsgType, const QMessageLogContext& context, const QString& message)
+    {
+        if (QString(context.category).startsWith("clipscope."))
+            Traces() << QString(context.category) + ": " + message;
+    }
+
+    QtMessageHandler previous_;
+};
+
+// What the user sees only as "未知 / 其他错误！" tells the maintainer why, once the trace
+// categories are enabled; by default the program says nothing.
+TEST(Faults, AFailedLookupLeavesATraceWhenAskedFor)
+{
+    FakeService service(FaultyRoutes());
+    RealWindow program(service);
+    {
+        const TraceRecorder quiet(false);
+        program.Play("error");
+        EXPECT_TRUE(Traces().isEmpty()) << Traces().join("\n").toStdString();
+    }
+    const TraceRecorder recording(true);
+    program.Play("error");
+    const auto traced = [](const QString& text) {
+        return std::any_of(
+            Traces().begin(), Traces().end(), [&](const QString& trace) { return trace.contains(text); });
+    };
+    EXPECT_TRUE(traced(QString::fromStdString(
+        "clipscope.network: GET https://" + DetailApiHost + "/clip/v1/video/detail?video_id=error")))
+        << Traces().join("\n").toStdString();
+    EXPECT_TRUE(traced("answered with status 500"));
+    EXPECT_TRUE(traced("clipscope.script: SyntaxError"));
 }
 
 TEST(Faults, TwoHundredPlaysAgainstTheServiceRunToTheEnd)

@@ -95,7 +95,7 @@ TEST(PlayEndToEnd, FillsTheWindowFromTheServiceAndKeepsItOnAnError)
     auto* list = window->ControlAs<QTreeWidget>(Control::超级列表框1);
     auto* player = window->ControlAs<MediaPlayer>(Control::播放器);
 
-    EXPECT_TRUE(program.Play("https://vc.bilibili.com/video/1175133").isEmpty());
+    EXPECT_TRUE(program.Play(QString::fromStdString(VideoPagePrefix + "1175133")).isEmpty());
 
     const QString video = QString::fromStdString(service.Url("/short.mp4"));
     const Shown afterPlay = WhatTheWindowShows(*window);
@@ -124,7 +124,7 @@ TEST(PlayEndToEnd, FillsTheWindowFromTheServiceAndKeepsItOnAnError)
         EXPECT_TRUE(window->grab().save(screenshot));
     }
 
-    EXPECT_EQ(program.Play("https://vc.bilibili.com/video/404404"),
+    EXPECT_EQ(program.Play(QString::fromStdString(VideoPagePrefix + "404404")),
         QStringList {QString::fromUtf8("未找到该视频！")});
     EXPECT_EQ(WhatTheWindowShows(*window), afterPlay) << "an error leaves the details as they were";
     EXPECT_EQ(list->topLevelItemCount(), 0) << "the comments of the unknown video: none";

@@ -1,4 +1,6 @@
 #include "app/Program.h"
+#include "comments/Comments.h"
+#include "video/VideoDetail.h"
 
 #include "platform/conversion/TextConversion.h"
 #include "support/Answers.h"
@@ -12,8 +14,8 @@ namespace {
 
 using testing::ElementsAre;
 
-const Text Detail = "https://api.vc.bilibili.com/clip/v1/video/detail?video_id=5&need_playurl=1";
-const Text Replies = "https://api.bilibili.com/x/v2/reply?type=5&pn=1&oid=5&sort=1";
+const Text Detail = DetailRequestAddress("5");
+const Text Replies = ReplyRequestAddress("5");
 const std::string OneReply
     = R"({"data":{"replies":[{"floor":1,"content":{"message":"hi"},"member":{"uname":"u"}}]}})";
 
@@ -25,7 +27,7 @@ GlobalState StateOfAnEarlierPlay()
 TEST(OnPlayClicked, RunsEveryStepInOrder)
 {
     FakeHost host;
-    host.TypeInto(Control::地址框, "https://vc.bilibili.com/video/5");
+    host.TypeInto(Control::地址框, VideoPagePrefix + "5");
     host.AnswerGet(Detail,
         Body(R"({"message":"success","data":{"item":{"video_playurl":"https://media.example/5.mp4"}}})"));
     host.AnswerGet(Replies, Body(OneReply));
@@ -62,9 +64,7 @@ TEST(OnPlayClicked, OnAFirstFailedPlayGivesThePlayerTheEmptyAddress)
     FakeHost host;
     GlobalState state;
     OnPlayClicked(host, state);
-    EXPECT_THAT(host.Requests(),
-        ElementsAre("https://api.vc.bilibili.com/clip/v1/video/detail?video_id=&need_playurl=1",
-            "https://api.bilibili.com/x/v2/reply?type=5&pn=1&oid=&sort=1"));
+    EXPECT_THAT(host.Requests(), ElementsAre(DetailRequestAddress(""), ReplyRequestAddress("")));
     EXPECT_THAT(host.PlayerCalls(), ElementsAre("close", "URL="));
     EXPECT_TRUE(host.Rows().empty());
 }

@@ -1,4 +1,5 @@
 #include "comments/Comments.h"
+#include "video/VideoDetail.h"
 
 #include "platform/conversion/TextConversion.h"
 #include "support/Answers.h"
@@ -14,7 +15,7 @@ using testing::ElementsAre;
 
 Text ReplyAddressFor(const Text& id)
 {
-    return "https://api.bilibili.com/x/v2/reply?type=5&pn=1&oid=" + id + "&sort=1";
+    return "https://" + ReplyApiHost + "/x/v2/reply?type=5&pn=1&oid=" + id + "&sort=1";
 }
 
 std::vector<Text> Row(const char* floor, const char* text)
@@ -25,10 +26,10 @@ std::vector<Text> Row(const char* floor, const char* text)
 TEST(LoadComments, AsksForTheFirstPageOfTheVideosComments)
 {
     for (const auto& [address, id] : std::vector<std::pair<Text, Text>> {
-             {"https://vc.bilibili.com/video/1175133", "1175133"},
+             {VideoPagePrefix + "1175133", "1175133"},
              {"1175133", "1175133"},
              {"", ""},
-             {"https://VC.bilibili.com/video/5", "https://VC.bilibili.com/video/5"},
+             {InCapitals(VideoPagePrefix) + "5", InCapitals(VideoPagePrefix) + "5"},
          }) {
         FakeHost host;
         CommentStore store;

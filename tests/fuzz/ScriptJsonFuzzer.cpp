@@ -19,12 +19,26 @@ const std::array<Text, 19> Paths
 const std::array<Text, 11> Expressions
     = {"", "1+2", "{}", "[1,2,3]", "'text'", "\"12\"", "null", "true", "new Array()", "{a:{b:[1]}}", "-0.5"};
 
+bool IsKnownType(JsonType type)
+{
+    switch (type) {
+    case JsonType::NullOrAbsent:
+    case JsonType::Boolean:
+    case JsonType::Number:
+    case JsonType::Object:
+    case JsonType::Array:
+    case JsonType::String:
+    case JsonType::Other: return true;
+    }
+    return false;
+}
+
 // Whether the document's engine holds the canary. A read reaches the engine through the root, so
 // a root that is null or undefined is first made an object; callers do that only where the
 // document's value no longer matters.
 bool HoldsCanary(ScriptJson& document)
 {
-    if (document.GetType() == 0)
+    if (document.GetType() == JsonType::NullOrAbsent)
         document.SetRoot("{}", true);
     return document.GetNumber("noSuchMember||(typeof canary=='undefined'?0:1)") != 0;
 }
@@ -45,9 +59,9 @@ void ReadAsTheProgramDoes(ScriptJson& document, bool parsed)
     RequireNoCanary(document.GetElementObject(0));
     TextArray names;
     Require(document.ListKeys(names) == static_cast<int>(names.size()));
-    const int type = document.GetType();
-    Require(type >= -1 && type <= 6 && type != 3);
-    Require(parsed == (type != 0));
+    const JsonType type = document.GetType();
+    Require(IsKnownType(type));
+    Require(parsed == (type != JsonType::NullOrAbsent));
 }
 
 class Operations {
@@ -106,7 +120,7 @@ private:
             const Text path = AnyPath();
             const Text value = DecodeResponseText(AnyData());
             document_.SetValue(path, value);
-            if (document_.GetType(path) == 6 && path.find('[') == Text::npos)
+            if (document_.GetType(path) == JsonType::String && path.find('[') == Text::npos)
                 Require(document_.GetText(path) == value);
             break;
         }
@@ -163,7 +177,7 @@ private:
             document_.RemoveAtPath(base + "[" + AnyData() + "]");
             break;
         }
-        case 17: document_.Reset(AnyIndex()); break;
+        case 17: document_.Reset(static_cast<JsonType>(AnyIndex())); break;
         case 18: {
             const Text value = AnyValue();
             document_.SetRoot(value, lastValueWasRaw_);
@@ -176,8 +190,7 @@ private:
             break;
         }
         case 21: {
-            const int type = document_.GetType(AnyPath());
-            Require(type >= -1 && type <= 6 && type != 3);
+            Require(IsKnownType(document_.GetType(AnyPath())));
             break;
         }
         case 22: document_.Clear(); break;

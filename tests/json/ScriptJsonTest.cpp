@@ -27,19 +27,19 @@ TEST(ScriptJson, ReadsEveryKindOfMember)
         Text path;
         Text json;
         Text text;
-        int type;
+        JsonType type;
         bool has;
     };
     for (const Case& c : {
-             Case {"a", R"("x\"y")", "x\"y", 6, true},
-             Case {"n", "5", "5", 2, true},
-             Case {"t", "true", "true", 1, true},
-             Case {"z", "null", "", 0, false},
-             Case {"o", R"({"k":[1,2]})", "[object Object]", 4, true},
-             Case {"o.k", "[1,2]", "1,2", 5, true},
-             Case {"o.k[1]", "2", "2", 2, true},
-             Case {"missing", "", "", 0, false},
-             Case {"missing.deeper", "", "", -1, false},
+             Case {"a", R"("x\"y")", "x\"y", JsonType::String, true},
+             Case {"n", "5", "5", JsonType::Number, true},
+             Case {"t", "true", "true", JsonType::Boolean, true},
+             Case {"z", "null", "", JsonType::NullOrAbsent, false},
+             Case {"o", R"({"k":[1,2]})", "[object Object]", JsonType::Object, true},
+             Case {"o.k", "[1,2]", "1,2", JsonType::Array, true},
+             Case {"o.k[1]", "2", "2", JsonType::Number, true},
+             Case {"missing", "", "", JsonType::NullOrAbsent, false},
+             Case {"missing.deeper", "", "", JsonType::Other, false},
          }) {
         EXPECT_EQ(document.GetJson(c.path), c.json) << c.path;
         EXPECT_EQ(document.GetText(c.path), c.text) << c.path;
@@ -49,7 +49,7 @@ TEST(ScriptJson, ReadsEveryKindOfMember)
     }
     EXPECT_EQ(document.GetNumber("n"), 5);
     EXPECT_EQ(document.GetNumber("missing"), 0);
-    EXPECT_EQ(document.GetType(), 4);
+    EXPECT_EQ(document.GetType(), JsonType::Object);
 }
 
 TEST(ScriptJson, CountsAndListsMembers)
@@ -82,7 +82,7 @@ TEST(ScriptJson, FollowsEachOperationsPathRule)
     EXPECT_EQ(array.GetJson("[1].v"), "") << "plain join makes da.[1] and fails";
     EXPECT_FALSE(array.Has("[1]"));
     EXPECT_EQ(array.Count("[0]"), 1);
-    EXPECT_EQ(array.GetType(), 5);
+    EXPECT_EQ(array.GetType(), JsonType::Array);
     EXPECT_EQ(array.Count(), 2);
 
     ScriptJson document = Parsed(Sample);
@@ -95,7 +95,7 @@ TEST(ScriptJson, FollowsEachOperationsPathRule)
     EXPECT_EQ(number.GetText(""), "") << "an empty path reads nothing, even from a number root";
     EXPECT_EQ(number.GetJson(""), "");
     EXPECT_FALSE(number.Has(""));
-    EXPECT_EQ(number.GetType(), 2);
+    EXPECT_EQ(number.GetType(), JsonType::Number);
 }
 
 TEST(ScriptJson, ParseAcceptsOnlyJsonAndRunsNoneOfTheText)
@@ -146,7 +146,7 @@ TEST(ScriptJson, AReadThatFailsGivesTheEmptyResultAndNeverAborts)
         EXPECT_EQ(document.GetNumber("x"), 0) << value.substr(0, 30);
         EXPECT_EQ(document.GetText("x"), "") << value.substr(0, 30);
         EXPECT_EQ(document.GetJson("x"), value) << "the member itself is still there as JSON";
-        EXPECT_EQ(document.GetType("x"), value == deep ? 5 : 4);
+        EXPECT_EQ(document.GetType("x"), value == deep ? JsonType::Array : JsonType::Object);
 
         ScriptJson array = Parsed("[" + value + "]");
         EXPECT_EQ(array.GetElementText(0), "") << value.substr(0, 30);
@@ -225,7 +225,7 @@ TEST(ScriptJson, SettersAndResets)
     document.SetValue("sum", "1+2", true);
     EXPECT_EQ(document.GetJson("sum"), "3");
     document.SetExpression("twelve", "\"12\"");
-    EXPECT_EQ(document.GetType("twelve"), 2) << "eval reads the string's content once more";
+    EXPECT_EQ(document.GetType("twelve"), JsonType::Number) << "eval reads the string's content once more";
     document.SetNumber("half", 0.5);
     EXPECT_EQ(document.GetText("half"), "0.5");
     document.SetValue("missing.deeper", "x");
@@ -235,12 +235,12 @@ TEST(ScriptJson, SettersAndResets)
     EXPECT_EQ(document.ToJson(), "12");
     document.SetRoot("abc");
     EXPECT_EQ(document.ToJson(), "\"abc\"");
-    for (int unchanged : {3, 6, 1})
+    for (JsonType unchanged : {static_cast<JsonType>(3), JsonType::String, JsonType::Boolean})
         document.Reset(unchanged);
     EXPECT_EQ(document.ToJson(), "\"abc\"");
-    document.Reset(5);
+    document.Reset(JsonType::Array);
     EXPECT_EQ(document.ToJson(), "[]");
-    document.Reset(0);
+    document.Reset(JsonType::NullOrAbsent);
     EXPECT_EQ(document.ToJson(), "{}");
 }
 

@@ -12,11 +12,11 @@ namespace {
 
 using testing::ElementsAre;
 
-const Text Prefix = "https://vc.bilibili.com/video/";
+const Text Prefix = VideoPagePrefix;
 
 Text DetailAddressFor(const Text& id)
 {
-    return "https://api.vc.bilibili.com/clip/v1/video/detail?video_id=" + id + "&need_playurl=1";
+    return "https://" + DetailApiHost + "/clip/v1/video/detail?video_id=" + id + "&need_playurl=1";
 }
 
 const std::string FullAnswer = R"({"code":0,"message":"success","data":{
@@ -37,8 +37,8 @@ TEST(LookUpVideoDetail, AsksForTheIdThatFollowsThePagePrefix)
              Case {"", ""},
              Case {Prefix + "1175133?a=1&b=2", "1175133?a=1&b=2"},
              Case {Prefix + "9 ", "9 "},
-             Case {"HTTPS://VC.bilibili.com/video/12", "HTTPS://VC.bilibili.com/video/12"},
-             Case {"http://vc.bilibili.com/video/12", "http://vc.bilibili.com/video/12"},
+             Case {InCapitals(Prefix) + "12", InCapitals(Prefix) + "12"},
+             Case {"http://" + Prefix.substr(8) + "12", "http://" + Prefix.substr(8) + "12"},
          }) {
         FakeHost host;
         Text playUrl;

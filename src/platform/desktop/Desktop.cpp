@@ -3,9 +3,35 @@
 #include "platform/desktop/MainWindow.h"
 #include "platform/desktop/QtHost.h"
 
+#include "platform/Trace.h"
+
 #include <QApplication>
+#include <QLoggingCategory>
 
 namespace {
+
+// Quiet unless enabled, for example with QT_LOGGING_RULES="clipscope.*.debug=true".
+Q_LOGGING_CATEGORY(NetworkTrace, "clipscope.network", QtWarningMsg)
+Q_LOGGING_CATEGORY(PlayerTrace, "clipscope.player", QtWarningMsg)
+Q_LOGGING_CATEGORY(ScriptTrace, "clipscope.script", QtWarningMsg)
+
+const QLoggingCategory& CategoryOf(TraceArea area)
+{
+    switch (area) {
+    case TraceArea::Network: return NetworkTrace();
+    case TraceArea::Player: return PlayerTrace();
+    case TraceArea::Script: return ScriptTrace();
+    }
+    return ScriptTrace();
+}
+
+const TraceSink QtLogging = {
+    [](TraceArea area) { return CategoryOf(area).isDebugEnabled(); },
+    [](TraceArea area, std::string_view message) {
+        QMessageLogger(nullptr, 0, nullptr, CategoryOf(area).categoryName()).debug().noquote()
+            << QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
+    },
+};
 
 // The command line is not the program's input; the toolkit gets the program name alone.
 std::unique_ptr<QApplication> StartToolkitUnlessRunning()
@@ -34,9 +60,11 @@ struct Desktop::Parts {
     WindowEvents events;
 };
 
+// Traces are routed before the parts are made, so that the player asks for libmpv's warnings.
 Desktop::Desktop(const WindowForm& form, const NetworkOverrides& overrides, HttpClient::Options http)
-    : parts_(std::make_unique<Parts>(form, overrides, http))
 {
+    SetTraceSink(QtLogging);
+    parts_ = std::make_unique<Parts>(form, overrides, http);
 }
 
 Desktop::~Desktop() = default;

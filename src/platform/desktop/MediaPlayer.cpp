@@ -1,5 +1,7 @@
 #include "platform/desktop/MediaPlayer.h"
 
+#include "platform/Trace.h"
+
 #include <mpv/client.h>
 #include <mpv/render_gl.h>
 
@@ -169,9 +171,12 @@ mpv_handle* MakeMpv(const PlayerOptions& options, const NetworkOverrides& overri
     SetOption(mpv, "mute", "no");
     SetOption(mpv, "speed", "1");
     if (mpv_initialize(mpv) < 0) {
+        Trace(TraceArea::Player, "libmpv could not be started");
         mpv_terminate_destroy(mpv);
         return nullptr;
     }
+    if (Tracing(TraceArea::Player))
+        mpv_request_log_messages(mpv, "warn");
     mpv_observe_property(mpv, Position, "time-pos", MPV_FORMAT_DOUBLE);
     mpv_observe_property(mpv, Duration, "duration", MPV_FORMAT_DOUBLE);
     mpv_observe_property(mpv, Paused, "pause", MPV_FORMAT_FLAG);
@@ -179,6 +184,20 @@ mpv_handle* MakeMpv(const PlayerOptions& options, const NetworkOverrides& overri
     mpv_observe_property(mpv, Volume, "volume", MPV_FORMAT_DOUBLE);
     mpv_observe_property(mpv, Idle, "idle-active", MPV_FORMAT_FLAG);
     return mpv;
+}
+
+// libmpv's warnings and errors, and why a media could not be played.
+void TraceProblem(const mpv_event& event)
+{
+    if (event.event_id == MPV_EVENT_LOG_MESSAGE) {
+        const auto* log = static_cast<const mpv_event_log_message*>(event.data);
+        Trace(TraceArea::Player, std::string(log->prefix) + ": " + log->text);
+    } else if (event.event_id == MPV_EVENT_END_FILE) {
+        const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+        if (end->reason == MPV_END_FILE_REASON_ERROR)
+            Trace(TraceArea::Player,
+                std::string("the media could not be played: ") + mpv_error_string(end->error));
+    }
 }
 
 QToolButton* MakeButton(QWidget* parent, QStyle::StandardPixmap icon, const QString& tip)
@@ -270,6 +289,8 @@ void MediaPlayer::Command(std::initializer_list<const char*> arguments)
 void MediaPlayer::Open(const QString& url)
 {
     if (!IsWebAddress(url)) {
+        if (!url.isEmpty() && Tracing(TraceArea::Player))
+            Trace(TraceArea::Player, "not opened, not an http or https address: " + url.toStdString());
         Close();
         return;
     }
@@ -299,6 +320,7 @@ void MediaPlayer::HandleEvents()
         const mpv_event* event = mpv_wait_event(mpv_, 0);
         if (event->event_id == MPV_EVENT_NONE)
             break;
+        TraceProblem(*event);
         if (event->event_id != MPV_EVENT_PROPERTY_CHANGE)
             continue;
         const auto* property = static_cast<const mpv_event_property*>(event->data);

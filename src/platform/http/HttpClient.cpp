@@ -1,5 +1,7 @@
 #include "platform/http/HttpClient.h"
 
+#include "platform/Trace.h"
+
 #include <curl/curl.h>
 
 #include <memory>
@@ -108,10 +110,21 @@ HttpClient::Answer HttpClient::Get(const std::string& url) const
         curl_easy_setopt(handle, CURLOPT_CONNECT_TO, connectTo.get());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, AppendToBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &download);
+    char error[CURL_ERROR_SIZE] = "";
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error);
 
-    if (curl_easy_perform(handle) != CURLE_OK || download.tooLarge)
+    const CURLcode outcome = curl_easy_perform(handle);
+    if (outcome != CURLE_OK || download.tooLarge) {
+        if (Tracing(TraceArea::Network))
+            Trace(TraceArea::Network,
+                "GET " + encoded + " gave no body: "
+                    + (download.tooLarge ? "the body is larger than the limit"
+                                         : std::string(*error ? error : curl_easy_strerror(outcome))));
         return {};
+    }
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 400 && Tracing(TraceArea::Network))
+        Trace(TraceArea::Network, "GET " + encoded + " answered with status " + std::to_string(status));
     return {status, std::move(download.body)};
 }

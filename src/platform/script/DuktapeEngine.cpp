@@ -5,6 +5,8 @@
 
 #include "platform/ScriptEngine.h"
 
+#include "platform/Trace.h"
+
 #include "platform/conversion/TextConversion.h"
 
 #include <duktape.h>
@@ -204,9 +206,23 @@ private:
     bool Run(const Text& code)
     {
         const std::string source = LocalToUtf8(code);
-        if (duk_pcompile_lstring(thread_, 0, source.data(), source.size()) != 0)
-            return false;
-        return duk_pcall(thread_, 0) == DUK_EXEC_SUCCESS;
+        const bool ran = duk_pcompile_lstring(thread_, 0, source.data(), source.size()) == 0
+            && duk_pcall(thread_, 0) == DUK_EXEC_SUCCESS;
+        if (!ran && Tracing(TraceArea::Script))
+            TraceError(source);
+        return ran;
+    }
+
+    // The error on top of the stack, with the start of the code that threw it.
+    void TraceError(const std::string& source)
+    {
+        duk_dup_top(thread_);
+        duk_size_t length = 0;
+        const char* error = duk_safe_to_lstring(thread_, -1, &length);
+        const std::string message
+            = WideToMultiByte(CodePage::Utf8, Cesu8ToWide(std::string_view(error, length)));
+        duk_pop(thread_);
+        Trace(TraceArea::Script, message + " in: " + source.substr(0, 200));
     }
 
     SharedHeap& heap_;
