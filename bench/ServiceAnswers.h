@@ -47,7 +47,7 @@ inline FakeHost HostAnswering(int replies)
     FakeHost host;
     host.TypeInto(Control::地址框, VideoPagePrefix + VideoId);
     host.AnswerGet(DetailRequestAddress(VideoId), Body(DetailAnswer()));
-    host.AnswerGet("https://i0.example/clip/1175133.jpg", ByteSet(20 * 1024, 0xAB));
+    host.AnswerGet("https://i0.example/clip/1175133.jpg", Bytes(20 * 1024, 0xAB));
     host.AnswerGet(ReplyRequestAddress(VideoId), Body(RepliesAnswer(replies)));
     return host;
 }

@@ -1,5 +1,5 @@
 # Builds a file's bytes into the program: embed_file(<target> <input> <function>)
-# adds a source to <target> that defines `ByteSet <function>()` returning the bytes of <input>.
+# adds a source to <target> that defines `Bytes <function>()` returning the bytes of <input>.
 # The code that uses the function declares it.
 set(EMBED_FILE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/WriteEmbeddedFile.cmake)
 

@@ -14,8 +14,8 @@ ${bytes}
 };
 }
 
-ByteSet ${FUNCTION}()
+Bytes ${FUNCTION}()
 {
-    return ByteSet(embeddedBytes, embeddedBytes + ${byte_count});
+    return Bytes(embeddedBytes, embeddedBytes + ${byte_count});
 }
 ")

@@ -6,5 +6,5 @@
 WindowForm MainWindowForm();
 
 // The starting picture of the cover box and the window icon, drawn at build time.
-ByteSet StartingCoverPicture();
-ByteSet WindowIcon();
+Bytes StartingCoverPicture();
+Bytes WindowIcon();

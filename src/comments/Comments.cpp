@@ -45,6 +45,8 @@ void LoadComments(Host& host, CommentStore& store, const Text& address)
     ScriptJson replies = RepliesOf(answer);
 
     const int count = replies.Count();
+    // Each field is taken from a new document of its reply, and the text twice, on purpose: every
+    // read stands alone, as the loader has always read the service's answers.
     for (int index = 0; index < count; ++index) {
         const int row = host.AddRow(List);
         store.CommentTexts.push_back(CommentText(replies, index));

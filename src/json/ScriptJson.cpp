@@ -7,7 +7,7 @@
 #include <charconv>
 #include <cmath>
 
-ByteSet ScriptSetupText();
+Bytes ScriptSetupText();
 
 namespace {
 
@@ -108,7 +108,7 @@ Text IsArray(const Text& member)
 const Text& ScriptJsonSetupScript()
 {
     static const Text script = [] {
-        const ByteSet bytes = ScriptSetupText();
+        const Bytes bytes = ScriptSetupText();
         return Text(bytes.begin(), bytes.end());
     }();
     return script;

@@ -51,8 +51,8 @@ struct FontForm {
 struct WindowForm {
     Text title;
     Geometry outer; // screen position and outer size, frame included
-    ByteSet icon; // an image file
-    ByteSet startingPicture; // an image file, the picture box's first content
+    Bytes icon; // an image file
+    Bytes startingPicture; // an image file, the picture box's first content
     Text playerReferrer; // the page site the player names when it fetches media
     FontForm font;
     std::vector<ControlForm> controls;

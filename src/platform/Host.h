@@ -36,9 +36,9 @@ public:
     virtual void WriteLabelCaption(Control label, const Text& caption) = 0;
 
     // The picture box shows the image held in `bytes`; empty bytes leave it without a picture.
-    virtual void WritePicture(Control picture, const ByteSet& bytes) = 0;
+    virtual void WritePicture(Control picture, const Bytes& bytes) = 0;
     // Exactly the bytes last written, or those of the starting picture.
-    virtual ByteSet ReadPicture(Control picture) = 0;
+    virtual Bytes ReadPicture(Control picture) = 0;
 
     virtual void RemoveAllRows(Control list) = 0;
     // Adds an empty row at the end and returns its index, counted from 0.
@@ -59,11 +59,11 @@ public:
     // Makes `text` the clipboard's only content; true when that worked.
     virtual bool SetClipboardText(const Text& text) = 0;
     // Creates or replaces the file so that it holds exactly `bytes`; true when that worked.
-    virtual bool WriteFile(const std::filesystem::path& path, const ByteSet& bytes) = 0;
+    virtual bool WriteFile(const std::filesystem::path& path, const Bytes& bytes) = 0;
 
     // Blocking GET of one absolute address: the body bytes as they came, or none when no body
     // could be had.
-    virtual ByteSet HttpGet(const Text& address, ErrorStatus errorStatus) = 0;
+    virtual Bytes HttpGet(const Text& address, ErrorStatus errorStatus) = 0;
 
     // Hands the address to the default web browser and returns at once.
     virtual void OpenInBrowser(const Text& address) = 0;

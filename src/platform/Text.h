@@ -7,9 +7,8 @@
 // is handed to a conversion. Lengths and positions count bytes.
 using Text = std::string;
 
-// A counted buffer of bytes, possibly empty: HTTP bodies, picture files, UTF-16 buffers.
-using ByteSet = std::vector<unsigned char>;
+// A counted sequence of bytes, possibly empty: HTTP bodies, picture files, UTF-16 buffers.
+using Bytes = std::vector<unsigned char>;
 
-// A growable array of texts that owns them. The program's arrays are one-based; entry k is
-// element k - 1 here.
+// A growable array of texts that owns them.
 using TextArray = std::vector<Text>;

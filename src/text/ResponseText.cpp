@@ -4,9 +4,9 @@
 
 namespace {
 
-ByteSet LittleEndianBytes(const std::u16string& units)
+Bytes LittleEndianBytes(const std::u16string& units)
 {
-    ByteSet bytes;
+    Bytes bytes;
     bytes.reserve((units.size() + 1) * 2);
     for (const char16_t unit : units) {
         bytes.push_back(static_cast<unsigned char>(unit & 0xFF));
@@ -17,7 +17,7 @@ ByteSet LittleEndianBytes(const std::u16string& units)
     return bytes;
 }
 
-std::u16string CodeUnits(const ByteSet& wide)
+std::u16string CodeUnits(const Bytes& wide)
 {
     std::u16string units;
     units.reserve(wide.size() / 2);
@@ -37,7 +37,7 @@ Text DecodeResponseText(const Text& text)
     return WideToText(TextToWide(text), CodePage::Gbk);
 }
 
-ByteSet TextToWide(const Text& text, std::optional<unsigned> codePage)
+Bytes TextToWide(const Text& text, std::optional<unsigned> codePage)
 {
     const unsigned page = codePage.value_or(CodePage::Utf8);
     if (!IsSupportedCodePage(page))
@@ -45,12 +45,12 @@ ByteSet TextToWide(const Text& text, std::optional<unsigned> codePage)
     return LittleEndianBytes(MultiByteToWide(page, text));
 }
 
-Text WideToText(const ByteSet& wide, std::optional<unsigned> codePage)
+Text WideToText(const Bytes& wide, std::optional<unsigned> codePage)
 {
     return WideToMultiByte(codePage.value_or(CodePage::SystemAnsi), CodeUnits(wide));
 }
 
-Text BodyText(const ByteSet& body)
+Text BodyText(const Bytes& body)
 {
     const Text text(body.begin(), body.end());
     return text.substr(0, text.find('\0'));

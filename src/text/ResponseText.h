@@ -10,11 +10,11 @@ Text DecodeResponseText(const Text& text);
 // The text read in `codePage` (UTF-8 when omitted) as UTF-16 little-endian code units, the
 // terminating zero unit included: abc gives 8 bytes, the empty text 2. An unknown code page
 // gives no bytes at all.
-ByteSet TextToWide(const Text& text, std::optional<unsigned> codePage = std::nullopt);
+Bytes TextToWide(const Text& text, std::optional<unsigned> codePage = std::nullopt);
 
 // The UTF-16 little-endian code units of `wide`, up to the first zero unit, written in
 // `codePage` (the local code page when omitted).
-Text WideToText(const ByteSet& wide, std::optional<unsigned> codePage = std::nullopt);
+Text WideToText(const Bytes& wide, std::optional<unsigned> codePage = std::nullopt);
 
 // The bytes of an answer's body as a text: a zero byte ends it.
-Text BodyText(const ByteSet& body);
+Text BodyText(const Bytes& body);

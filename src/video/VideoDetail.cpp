@@ -7,7 +7,8 @@
 
 namespace {
 
-// A field of the answer's data.<section>, in its JSON form, read afresh from the root.
+// A field of the answer's data.<section>, in its JSON form. Every field is read afresh from the
+// root through new documents, on purpose: each read stands alone, as the lookup always did.
 Text DataField(ScriptJson& root, const Text& section, const Text& field)
 {
     ScriptJson part = root.GetObject("data").GetObject(section);

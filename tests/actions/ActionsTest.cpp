@@ -31,7 +31,7 @@ TEST(CopyDownloadAddress, SaysWhenTheClipboardRefused)
     EXPECT_THAT(host.Messages(), ElementsAre(Message {Local("复制失败！"), MessageStyle::Error}));
 }
 
-const ByteSet Picture = {0xFF, 0xD8, 0x00, 0x0A, 0xFF, 0xD9};
+const Bytes Picture = {0xFF, 0xD8, 0x00, 0x0A, 0xFF, 0xD9};
 
 TEST(SaveCover, WritesThePicturesBytesToTheChosenFile)
 {
@@ -40,8 +40,7 @@ TEST(SaveCover, WritesThePicturesBytesToTheChosenFile)
     host.AnswerSaveDialog("/home/user/cover");
     SaveCover(host, 3, 170, 0x02000000);
     EXPECT_THAT(host.DialogTitles(), ElementsAre(Local("保存封面")));
-    EXPECT_EQ(
-        host.WrittenFiles(), (std::map<std::filesystem::path, ByteSet> {{"/home/user/cover", Picture}}));
+    EXPECT_EQ(host.WrittenFiles(), (std::map<std::filesystem::path, Bytes> {{"/home/user/cover", Picture}}));
     EXPECT_TRUE(host.Messages().empty());
 }
 

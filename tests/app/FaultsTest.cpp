@@ -97,7 +97,7 @@ TEST(Faults, ACoverThatIsNoImageAndAPlayerAddressThatIsNoWebAddressShowNothing)
     RealWindow program(service);
     EXPECT_TRUE(program.Play("picture").isEmpty());
     auto* cover = program.window->ControlAs<PictureBox>(Control::封面);
-    const ByteSet served = cover->Picture();
+    const Bytes served = cover->Picture();
     EXPECT_EQ(std::string(served.begin(), served.end()), "<html>this is not an image</html>");
     EXPECT_TRUE(cover->pixmap().isNull());
     EXPECT_EQ(program.state.CurrentPlayUrl, "file:///etc/passwd");

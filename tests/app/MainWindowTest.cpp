@@ -149,7 +149,7 @@ TEST_F(MainWindowTest, EditBoxesListAndPictureAreSetUpAsTheFormSays)
 
 TEST(StartingPictures, AreAColourJpegOf176PixelsAndAnIconWithAlpha)
 {
-    const ByteSet picture = StartingCoverPicture();
+    const Bytes picture = StartingCoverPicture();
     QByteArray bytes(reinterpret_cast<const char*>(picture.data()), static_cast<qsizetype>(picture.size()));
     QBuffer buffer(&bytes);
     QImageReader reader(&buffer);
@@ -158,7 +158,7 @@ TEST(StartingPictures, AreAColourJpegOf176PixelsAndAnIconWithAlpha)
     EXPECT_EQ(image.size(), QSize(176, 176));
     EXPECT_FALSE(image.isGrayscale());
 
-    const ByteSet icon = WindowIcon();
+    const Bytes icon = WindowIcon();
     const QImage iconImage = QImage::fromData(icon.data(), static_cast<int>(icon.size()));
     EXPECT_EQ(iconImage.size(), QSize(32, 32));
     EXPECT_TRUE(iconImage.hasAlphaChannel());

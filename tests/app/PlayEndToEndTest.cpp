@@ -81,7 +81,7 @@ void PrintTo(const Shown& shown, std::ostream* out)
 Shown WhatTheWindowShows(const MainWindow& window)
 {
     const auto caption = [&](Control label) { return window.ControlAs<QLabel>(label)->text(); };
-    const ByteSet cover = window.ControlAs<PictureBox>(Control::封面)->Picture();
+    const Bytes cover = window.ControlAs<PictureBox>(Control::封面)->Picture();
     return {caption(Control::发布者), caption(Control::上传时间), caption(Control::播放量),
         caption(Control::描述), window.ControlAs<QPlainTextEdit>(Control::下载地址框)->toPlainText(),
         QByteArray(reinterpret_cast<const char*>(cover.data()), static_cast<qsizetype>(cover.size()))};

@@ -66,8 +66,8 @@ TEST_F(SaveCoverInTheWindow, APressBeforeAnyLookupSavesTheStartingPictureUnchang
     QFile saved(folder.filePath("cover"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QByteArray bytes = saved.readAll();
-    const ByteSet starting = StartingCoverPicture();
-    EXPECT_EQ(ByteSet(bytes.begin(), bytes.end()), starting);
+    const Bytes starting = StartingCoverPicture();
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.end()), starting);
 }
 
 TEST_F(SaveCoverInTheWindow, ASaveOntoAFullDiskSaysSoAndKeepsTheOlderFile)

@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Require(local.find('\0') == Text::npos);
 
     for (const unsigned codePage : {65001u, 936u, 0u}) {
-        const ByteSet wide = TextToWide(bytes, codePage);
+        const Bytes wide = TextToWide(bytes, codePage);
         Require(wide.size() >= 2 && wide.size() % 2 == 0);
         Require(wide[wide.size() - 1] == 0 && wide[wide.size() - 2] == 0);
         const Text back = WideToText(wide, codePage);

@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Text replies = input.Next();
 
     FakeHost host;
-    host.AnswerGet(DetailRequestAddress("1"), ByteSet(detail.begin(), detail.end()));
-    host.AnswerGet(ReplyRequestAddress("1"), ByteSet(replies.begin(), replies.end()));
+    host.AnswerGet(DetailRequestAddress("1"), Bytes(detail.begin(), detail.end()));
+    host.AnswerGet(ReplyRequestAddress("1"), Bytes(replies.begin(), replies.end()));
 
     Text playUrl = "earlier";
     LookUpVideoDetail(host, playUrl, "1");

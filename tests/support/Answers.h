@@ -14,7 +14,7 @@ inline Text InCapitals(Text text)
 }
 
 // A service answer as it arrives: UTF-8 bytes.
-inline ByteSet Body(const std::string& utf8)
+inline Bytes Body(const std::string& utf8)
 {
-    return ByteSet(utf8.begin(), utf8.end());
+    return Bytes(utf8.begin(), utf8.end());
 }

@@ -17,7 +17,7 @@ Text FakeHost::Caption(Control label) const
     return found == captions_.end() ? Text() : found->second;
 }
 
-std::optional<ByteSet> FakeHost::PictureOf(Control picture) const
+std::optional<Bytes> FakeHost::PictureOf(Control picture) const
 {
     const auto found = pictures_.find(picture);
     return found == pictures_.end() ? std::nullopt : std::optional(found->second);
@@ -45,15 +45,15 @@ void FakeHost::WriteLabelCaption(Control label, const Text& caption)
     captions_[label] = caption;
 }
 
-void FakeHost::WritePicture(Control picture, const ByteSet& bytes)
+void FakeHost::WritePicture(Control picture, const Bytes& bytes)
 {
     wroteControl_ = true;
     pictures_[picture] = bytes;
 }
 
-ByteSet FakeHost::ReadPicture(Control picture)
+Bytes FakeHost::ReadPicture(Control picture)
 {
-    return PictureOf(picture).value_or(ByteSet());
+    return PictureOf(picture).value_or(Bytes());
 }
 
 void FakeHost::RemoveAllRows(Control)
@@ -102,7 +102,7 @@ bool FakeHost::SetClipboardText(const Text& text)
     return clipboardWorks_;
 }
 
-bool FakeHost::WriteFile(const std::filesystem::path& path, const ByteSet& bytes)
+bool FakeHost::WriteFile(const std::filesystem::path& path, const Bytes& bytes)
 {
     if (!fileWritesWork_)
         return false;
@@ -110,14 +110,14 @@ bool FakeHost::WriteFile(const std::filesystem::path& path, const ByteSet& bytes
     return true;
 }
 
-ByteSet FakeHost::HttpGet(const Text& address, ErrorStatus errorStatus)
+Bytes FakeHost::HttpGet(const Text& address, ErrorStatus errorStatus)
 {
     requests_.push_back(address);
     const auto found = httpAnswers_.find(address);
     if (found == httpAnswers_.end())
         return {};
     const auto& [status, body] = found->second;
-    return status >= 400 && errorStatus == ErrorStatus::GivesNoBody ? ByteSet() : body;
+    return status >= 400 && errorStatus == ErrorStatus::GivesNoBody ? Bytes() : body;
 }
 
 void FakeHost::OpenInBrowser(const Text& address)

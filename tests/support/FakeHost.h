@@ -17,7 +17,7 @@ std::ostream& operator<<(std::ostream& out, const Message& message);
 class FakeHost : public Host {
 public:
     // Canned answers.
-    void AnswerGet(const Text& address, const ByteSet& body, long status = 200)
+    void AnswerGet(const Text& address, const Bytes& body, long status = 200)
     {
         httpAnswers_[address] = {status, body};
     }
@@ -34,10 +34,10 @@ public:
     const std::vector<std::string>& PlayerCalls() const { return playerCalls_; }
     const std::vector<Text>& DialogTitles() const { return dialogTitles_; }
     const std::vector<Text>& Clipboard() const { return clipboard_; }
-    const std::map<std::filesystem::path, ByteSet>& WrittenFiles() const { return files_; }
+    const std::map<std::filesystem::path, Bytes>& WrittenFiles() const { return files_; }
     Text EditText(Control box) const;
     Text Caption(Control label) const;
-    std::optional<ByteSet> PictureOf(Control picture) const;
+    std::optional<Bytes> PictureOf(Control picture) const;
     const std::vector<std::vector<Text>>& Rows() const { return rows_; }
     const std::map<int, Text>& RowDetails() const { return rowDetails_; }
     // Each change of the busy pointer, in order.
@@ -49,8 +49,8 @@ public:
     Text ReadEditText(Control box) override;
     void WriteEditText(Control box, const Text& text) override;
     void WriteLabelCaption(Control label, const Text& caption) override;
-    void WritePicture(Control picture, const ByteSet& bytes) override;
-    ByteSet ReadPicture(Control picture) override;
+    void WritePicture(Control picture, const Bytes& bytes) override;
+    Bytes ReadPicture(Control picture) override;
     void RemoveAllRows(Control list) override;
     int AddRow(Control list) override;
     void SetCellText(Control list, int row, int column, const Text& text) override;
@@ -59,17 +59,17 @@ public:
     void SetBusy(bool busy) override;
     std::optional<std::filesystem::path> AskSaveFilePath(Control dialog, const Text& title) override;
     bool SetClipboardText(const Text& text) override;
-    bool WriteFile(const std::filesystem::path& path, const ByteSet& bytes) override;
-    ByteSet HttpGet(const Text& address, ErrorStatus errorStatus) override;
+    bool WriteFile(const std::filesystem::path& path, const Bytes& bytes) override;
+    Bytes HttpGet(const Text& address, ErrorStatus errorStatus) override;
     void OpenInBrowser(const Text& address) override;
     void ClosePlayer(Control player) override;
     void WritePlayerUrl(Control player, const Text& url) override;
 
 private:
-    std::map<Text, std::pair<long, ByteSet>> httpAnswers_;
+    std::map<Text, std::pair<long, Bytes>> httpAnswers_;
     std::map<Control, Text> editTexts_;
     std::map<Control, Text> captions_;
-    std::map<Control, ByteSet> pictures_;
+    std::map<Control, Bytes> pictures_;
     std::vector<int> selectedRows_;
     std::optional<std::filesystem::path> dialogAnswer_;
     bool clipboardWorks_ = true;
@@ -81,7 +81,7 @@ private:
     std::vector<std::string> playerCalls_;
     std::vector<Text> dialogTitles_;
     std::vector<Text> clipboard_;
-    std::map<std::filesystem::path, ByteSet> files_;
+    std::map<std::filesystem::path, Bytes> files_;
     std::vector<std::vector<Text>> rows_;
     std::map<int, Text> rowDetails_;
     std::vector<bool> busyChanges_;

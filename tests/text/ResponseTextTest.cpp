@@ -28,11 +28,11 @@ TEST(DecodeResponseText, TurnsUtf8AnswersIntoLocalText)
 
 TEST(TextToWide, GivesUtf16WithTheTerminatingUnit)
 {
-    EXPECT_EQ(TextToWide("abc"), (ByteSet {'a', 0, 'b', 0, 'c', 0, 0, 0}));
-    EXPECT_EQ(TextToWide(""), (ByteSet {0, 0}));
-    EXPECT_EQ(TextToWide("\xE4\xB8\xAD"), (ByteSet {0x2D, 0x4E, 0, 0})) << "UTF-8 when no code page is given";
-    EXPECT_EQ(TextToWide("\xD6\xD0", 936), (ByteSet {0x2D, 0x4E, 0, 0}));
-    EXPECT_EQ(TextToWide("\xD6\xD0"), (ByteSet {0xFD, 0xFF, 0xFD, 0xFF, 0, 0})) << "936 bytes read as UTF-8";
+    EXPECT_EQ(TextToWide("abc"), (Bytes {'a', 0, 'b', 0, 'c', 0, 0, 0}));
+    EXPECT_EQ(TextToWide(""), (Bytes {0, 0}));
+    EXPECT_EQ(TextToWide("\xE4\xB8\xAD"), (Bytes {0x2D, 0x4E, 0, 0})) << "UTF-8 when no code page is given";
+    EXPECT_EQ(TextToWide("\xD6\xD0", 936), (Bytes {0x2D, 0x4E, 0, 0}));
+    EXPECT_EQ(TextToWide("\xD6\xD0"), (Bytes {0xFD, 0xFF, 0xFD, 0xFF, 0, 0})) << "936 bytes read as UTF-8";
     EXPECT_TRUE(TextToWide("abc", 1252).empty()) << "a code page that cannot be read";
 }
 

@@ -58,7 +58,7 @@ TEST(LookUpVideoDetail, FillsEveryFieldOnSuccess)
 
     EXPECT_EQ(playUrl, "https://media.example/v.mp4?x=1");
     EXPECT_EQ(host.EditText(Control::下载地址框), playUrl);
-    EXPECT_EQ(host.PictureOf(Control::封面), (ByteSet {0xFF, 0xD8, 0x00, 0xFF}));
+    EXPECT_EQ(host.PictureOf(Control::封面), (Bytes {0xFF, 0xD8, 0x00, 0xFF}));
     EXPECT_EQ(host.Caption(Control::发布者), Local("发布者：发布的人"));
     EXPECT_EQ(host.Caption(Control::上传时间), Local("上传时间：2017-06-16"));
     EXPECT_EQ(host.Caption(Control::播放量), Local("播放量：12345"));
@@ -77,7 +77,7 @@ TEST(LookUpVideoDetail, ReadsAnErrorStatusesAnswerButTakesNoErrorPageForTheCover
     Text playUrl;
     LookUpVideoDetail(host, playUrl, "42");
     EXPECT_EQ(playUrl, "https://media.example/v.mp4?x=1");
-    EXPECT_EQ(host.PictureOf(Control::封面), ByteSet());
+    EXPECT_EQ(host.PictureOf(Control::封面), Bytes());
     EXPECT_TRUE(host.Messages().empty());
 }
 
@@ -95,7 +95,7 @@ TEST(LookUpVideoDetail, ShowsValuesInTheFormTheyCameIn)
     EXPECT_EQ(host.Caption(Control::播放量), Local("播放量：\"12万\"")) << "a string keeps its quotes";
     EXPECT_EQ(playUrl, "") << "missing fields are shown empty";
     EXPECT_EQ(host.EditText(Control::下载地址框), "");
-    EXPECT_EQ(host.PictureOf(Control::封面), ByteSet()) << "no cover address gives no picture";
+    EXPECT_EQ(host.PictureOf(Control::封面), Bytes()) << "no cover address gives no picture";
     EXPECT_EQ(host.Caption(Control::描述), "");
 }
 

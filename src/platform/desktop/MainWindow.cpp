@@ -16,7 +16,7 @@
 
 namespace {
 
-QPixmap PixmapOf(const ByteSet& bytes)
+QPixmap PixmapOf(const Bytes& bytes)
 {
     QPixmap pixmap;
     pixmap.loadFromData(bytes.data(), static_cast<uint>(bytes.size()));
@@ -136,7 +136,7 @@ PictureBox::PictureBox(QWidget* parent)
     setAlignment(Qt::AlignCenter);
 }
 
-void PictureBox::SetPicture(const ByteSet& bytes)
+void PictureBox::SetPicture(const Bytes& bytes)
 {
     bytes_ = bytes;
     image_ = PixmapOf(bytes_);

@@ -15,8 +15,8 @@ class PictureBox : public QLabel {
 public:
     explicit PictureBox(QWidget* parent);
 
-    void SetPicture(const ByteSet& bytes);
-    const ByteSet& Picture() const { return bytes_; }
+    void SetPicture(const Bytes& bytes);
+    const Bytes& Picture() const { return bytes_; }
     void OnLeftButtonPressed(std::function<void(int x, int y, int modifiers)> handler);
 
 protected:
@@ -26,7 +26,7 @@ protected:
 private:
     void ShowScaled();
 
-    ByteSet bytes_;
+    Bytes bytes_;
     QPixmap image_;
     std::function<void(int, int, int)> leftButtonPressed_;
 };

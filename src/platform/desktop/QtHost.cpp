@@ -81,13 +81,13 @@ void QtHost::WriteLabelCaption(Control label, const Text& caption)
         widget->setText(ToQString(caption));
 }
 
-void QtHost::WritePicture(Control picture, const ByteSet& bytes)
+void QtHost::WritePicture(Control picture, const Bytes& bytes)
 {
     if (auto* box = window_.ControlAs<PictureBox>(picture))
         box->SetPicture(bytes);
 }
 
-ByteSet QtHost::ReadPicture(Control picture)
+Bytes QtHost::ReadPicture(Control picture)
 {
     if (auto* box = window_.ControlAs<PictureBox>(picture))
         return box->Picture();
@@ -177,7 +177,7 @@ bool QtHost::SetClipboardText(const Text& text)
 // written. Unbuffered, so that a write the disk refuses fails here: a buffered write would flush
 // its last part inside commit(), which then replaces the file all the same. A folder that takes
 // no new file fails the save rather than overwrite the file in place.
-bool QtHost::WriteFile(const std::filesystem::path& path, const ByteSet& bytes)
+bool QtHost::WriteFile(const std::filesystem::path& path, const Bytes& bytes)
 {
     QSaveFile file(PathToQString(path));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
@@ -191,7 +191,7 @@ bool QtHost::WriteFile(const std::filesystem::path& path, const ByteSet& bytes)
     return file.commit();
 }
 
-ByteSet QtHost::HttpGet(const Text& address, ErrorStatus errorStatus)
+Bytes QtHost::HttpGet(const Text& address, ErrorStatus errorStatus)
 {
     HttpClient::Answer answer = http_.Get(LocalToUtf8(address));
     if (answer.status >= 400 && errorStatus == ErrorStatus::GivesNoBody)

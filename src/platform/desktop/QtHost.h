@@ -14,8 +14,8 @@ public:
     Text ReadEditText(Control box) override;
     void WriteEditText(Control box, const Text& text) override;
     void WriteLabelCaption(Control label, const Text& caption) override;
-    void WritePicture(Control picture, const ByteSet& bytes) override;
-    ByteSet ReadPicture(Control picture) override;
+    void WritePicture(Control picture, const Bytes& bytes) override;
+    Bytes ReadPicture(Control picture) override;
     void RemoveAllRows(Control list) override;
     int AddRow(Control list) override;
     void SetCellText(Control list, int row, int column, const Text& text) override;
@@ -24,8 +24,8 @@ public:
     void SetBusy(bool busy) override;
     std::optional<std::filesystem::path> AskSaveFilePath(Control dialog, const Text& title) override;
     bool SetClipboardText(const Text& text) override;
-    bool WriteFile(const std::filesystem::path& path, const ByteSet& bytes) override;
-    ByteSet HttpGet(const Text& address, ErrorStatus errorStatus) override;
+    bool WriteFile(const std::filesystem::path& path, const Bytes& bytes) override;
+    Bytes HttpGet(const Text& address, ErrorStatus errorStatus) override;
     void OpenInBrowser(const Text& address) override;
     void ClosePlayer(Control player) override;
     void WritePlayerUrl(Control player, const Text& url) override;

@@ -16,7 +16,7 @@ struct ListCleanup {
 };
 
 struct Download {
-    ByteSet body;
+    Bytes body;
     std::size_t limit;
     bool tooLarge = false;
 };

@@ -20,7 +20,7 @@ public:
     struct Answer {
         // The status of the answer that ended the redirects; 0 when no body could be had.
         long status = 0;
-        ByteSet body;
+        Bytes body;
     };
 
     HttpClient();

@@ -68,7 +68,7 @@ TEST_F(QtHostTest, PictureBoxKeepsTheBytesItWasGiven)
 {
     EXPECT_EQ(host.ReadPicture(Control::封面), StartingCoverPicture());
 
-    const ByteSet notAnImage = {'n', 'o', 0, 't'};
+    const Bytes notAnImage = {'n', 'o', 0, 't'};
     host.WritePicture(Control::封面, notAnImage);
     EXPECT_EQ(host.ReadPicture(Control::封面), notAnImage);
     EXPECT_TRUE(window.ControlAs<QLabel>(Control::封面)->pixmap().isNull());
@@ -160,12 +160,12 @@ TEST_F(QtHostTest, FilesAreCreatedOrReplacedWithExactlyTheBytes)
 {
     QTemporaryDir folder;
     const std::filesystem::path path = folder.filePath(QString::fromUtf8("封面.jpg")).toStdU16String();
-    const ByteSet first = {0xFF, 0xD8, 0x00, 0x0A, 0x0D, 0x0A};
-    const ByteSet second = {'x'};
+    const Bytes first = {0xFF, 0xD8, 0x00, 0x0A, 0x0D, 0x0A};
+    const Bytes second = {'x'};
 
     auto contents = [&path] {
         std::ifstream file(path, std::ios::binary);
-        return ByteSet(std::istreambuf_iterator<char>(file), {});
+        return Bytes(std::istreambuf_iterator<char>(file), {});
     };
     EXPECT_TRUE(host.WriteFile(path, first));
     EXPECT_EQ(contents(), first);
@@ -199,25 +199,25 @@ TEST_F(QtHostTest, AFailedWriteLeavesTheOlderFileWhole)
 {
     QTemporaryDir folder;
     const std::filesystem::path path = folder.filePath("cover.jpg").toStdU16String();
-    const ByteSet older(1000, 'o');
+    const Bytes older(1000, 'o');
     ASSERT_TRUE(host.WriteFile(path, older));
 
     bool written = true;
     {
         const FileSizeLimit limit(4096);
-        written = host.WriteFile(path, ByteSet(256 * 1024, 'n'));
+        written = host.WriteFile(path, Bytes(256 * 1024, 'n'));
     }
     EXPECT_FALSE(written);
     std::ifstream file(path, std::ios::binary);
-    EXPECT_EQ(ByteSet(std::istreambuf_iterator<char>(file), {}), older);
+    EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(file), {}), older);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList {"cover.jpg"})
         << "no half-written file is left";
 }
 
-ByteSet ContentsOf(const std::filesystem::path& path)
+Bytes ContentsOf(const std::filesystem::path& path)
 {
     std::ifstream file(path, std::ios::binary);
-    return ByteSet(std::istreambuf_iterator<char>(file), {});
+    return Bytes(std::istreambuf_iterator<char>(file), {});
 }
 
 QStringList FilesIn(const std::filesystem::path& folder)
@@ -241,8 +241,8 @@ TEST_F(QtHostTest, OnAFullDiskASaveWritesAllOrLeavesTheOlderFileWhole)
         if (!disk.Mounted())
             GTEST_SKIP() << "mounting a small tmpfs as a full disk needs root";
         const std::filesystem::path path = disk.Folder() / "cover.jpg";
-        const ByteSet older(3000, 'o');
-        const ByteSet newer(c.size, 'n');
+        const Bytes older(3000, 'o');
+        const Bytes newer(c.size, 'n');
         ASSERT_TRUE(host.WriteFile(path, older));
         disk.FillLeaving(c.room);
 
@@ -261,12 +261,12 @@ TEST_F(QtHostTest, AFolderWithNoRoomForANewFileFailsTheSave)
     if (!disk.Mounted())
         GTEST_SKIP() << "mounting a small tmpfs as a full disk needs root";
     const std::filesystem::path path = disk.Folder() / "cover.jpg";
-    const ByteSet older(3000, 'o');
+    const Bytes older(3000, 'o');
     ASSERT_TRUE(host.WriteFile(path, older));
     std::ofstream(disk.Folder() / "filler") << "takes the last free entry";
     ASSERT_FALSE(std::ofstream(disk.Folder() / "one more")) << "the folder takes no new file";
 
-    EXPECT_FALSE(host.WriteFile(path, ByteSet(100, 'n')));
+    EXPECT_FALSE(host.WriteFile(path, Bytes(100, 'n')));
     EXPECT_EQ(ContentsOf(path), older);
     EXPECT_EQ(FilesIn(disk.Folder()), (QStringList {"cover.jpg", "filler"}));
 }

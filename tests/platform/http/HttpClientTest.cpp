@@ -27,7 +27,7 @@ QJsonObject Answer(std::initializer_list<QPair<QString, QJsonValue>> fields)
 
 class BinaryFile {
 public:
-    explicit BinaryFile(const ByteSet& bytes)
+    explicit BinaryFile(const Bytes& bytes)
     {
         file_.open();
         file_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
@@ -39,9 +39,9 @@ private:
     QTemporaryFile file_;
 };
 
-ByteSet EveryByteValue()
+Bytes EveryByteValue()
 {
-    ByteSet bytes;
+    Bytes bytes;
     for (int round = 0; round < 3; ++round)
         for (int value = 0; value < 256; ++value)
             bytes.push_back(static_cast<unsigned char>(value));
@@ -50,7 +50,7 @@ ByteSet EveryByteValue()
 
 TEST(HttpClient, GivesTheBodyByteForByte)
 {
-    const ByteSet bytes = EveryByteValue();
+    const Bytes bytes = EveryByteValue();
     BinaryFile file(bytes);
     FakeService service({{"/bytes?a=1&b=%E4%B8%AD", Answer({{"file", file.Path()}})},
         {"/moved", Answer({{"status", 302}, {"location", "/bytes?a=1&b=%E4%B8%AD"}})}});
@@ -69,7 +69,7 @@ TEST(HttpClient, ReachesAServiceHostAtTheAddressItIsToldOf)
 {
     FakeService service({{"/detail?id=1", Answer({{"text", "{\"message\":\"success\"}"}})}});
     const HttpClient client({}, service.Reaching({DetailApiHost}));
-    const ByteSet body = client.Get("https://" + DetailApiHost + "/detail?id=1").body;
+    const Bytes body = client.Get("https://" + DetailApiHost + "/detail?id=1").body;
     EXPECT_EQ(std::string(body.begin(), body.end()), "{\"message\":\"success\"}");
 }
 
@@ -105,14 +105,14 @@ TEST(HttpClient, SendsTheBytesAUrlCannotHoldPercentEncoded)
     for (const auto& [id, body] :
         std::vector<std::pair<std::string, std::string>> {{"1 ", "trailing space"},
             {"a b\t\x01\x7F\xE4\xB8\xAD", "space, controls and UTF-8"}, {"%25&a=%22~", "left as they are"}}) {
-        const ByteSet answer = client.Get(service.Url("/x?id=" + id)).body;
+        const Bytes answer = client.Get(service.Url("/x?id=" + id)).body;
         EXPECT_EQ(std::string(answer.begin(), answer.end()), body) << id;
     }
 }
 
 TEST(HttpClient, GivesNoAnswerWhenNoBodyCanBeHad)
 {
-    BinaryFile large(ByteSet(3 << 20, 'x'));
+    BinaryFile large(Bytes(3 << 20, 'x'));
     FakeService service({
         {"/to-file", Answer({{"status", 302}, {"location", "file:///etc/passwd"}})},
         {"/to-ftp", Answer({{"status", 302}, {"location", "ftp://127.0.0.1/x"}})},
