@@ -73,7 +73,8 @@ std::vector<FakeService::Request> FakeService::Requests() const
         return requests;
     while (!log.atEnd()) {
         const QJsonObject entry = QJsonDocument::fromJson(log.readLine()).object();
-        requests.push_back({entry["target"].toString().toStdString(), entry["headers"].toObject()});
+        requests.push_back(
+            {entry["target"].toString().toStdString(), entry["headers"].toObject(), entry["port"].toInt()});
     }
     return requests;
 }

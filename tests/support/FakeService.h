@@ -35,6 +35,7 @@ public:
     struct Request {
         std::string target;
         QJsonObject headers;
+        int clientPort; // the same for requests on one connection
     };
     std::vector<Request> Requests() const;
 

@@ -13,8 +13,13 @@ Makes (once) a certificate authority and a server certificate in DIR with openss
   {"hang": true}                                          accepts and never answers
   {"cut": true}                                           announces a body and closes halfway
   {"huge": 209715200}                                     that many bytes of zeros
-Unknown targets get 404. Every request is appended to the log as a JSON line with its target and
-headers. With --self-signed the server shows a certificate that no test trusts.
+  {"text": "...", "drop-next": true}                      answers, then reads the next request
+                                                          on the same connection and closes it
+                                                          without an answer (a connection that
+                                                          died while idle)
+  {"text": "...", "delay": 0.5}                           answers after that many seconds
+Unknown targets get 404. Every request is appended to the log as a JSON line with its target,
+headers and the client's port (which tells connections apart). With --self-signed the server shows a certificate that no test trusts.
 """
 import argparse
 import http.server
@@ -74,12 +79,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def record(self):
         if not self.log_path:
             return
-        entry = {"target": self.path, "headers": {k.lower(): v for k, v in self.headers.items()}}
+        entry = {"target": self.path, "headers": {k.lower(): v for k, v in self.headers.items()},
+                 "port": self.client_address[1]}
         with self.log_lock, open(self.log_path, "a") as log:
             log.write(json.dumps(entry) + "\n")
 
     def do_GET(self):
         self.record()
+        if getattr(self, "drop_next", False):
+            self.close_connection = True
+            return
         route = self.routes.get(self.path)
         if route is None:
             return self.answer(404, b"not found", "text/plain")
@@ -97,6 +106,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         if "huge" in route:
             return self.answer_huge(route["huge"])
+        if "delay" in route:
+            time.sleep(route["delay"])
+        self.drop_next = route.get("drop-next", False)
         if "location" in route:
             self.send_response(route.get("status", 302))
             self.send_header("Location", route["location"])

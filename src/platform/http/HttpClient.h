@@ -4,10 +4,14 @@
 #include "platform/Text.h"
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 // Blocking HTTP GET on libcurl: http and https only, TLS verified against the system's
-// certificates, redirects followed a few times, bounded in time and in body size.
+// certificates, redirects followed a few times, bounded in time and in body size. One client
+// keeps what can be kept from one request to the next: open connections (kept alive, HTTP/2
+// where the server offers it), DNS answers, TLS sessions and the parsed certificate store. Its
+// requests run one at a time; AbortTransfers may be called from any thread.
 class HttpClient {
 public:
     struct Options {
@@ -25,16 +29,25 @@ public:
 
     HttpClient();
     explicit HttpClient(Options options, NetworkOverrides overrides = {});
+    ~HttpClient();
+    HttpClient(HttpClient&&) noexcept;
+    HttpClient& operator=(HttpClient&&) noexcept;
 
     // The answer to a GET of `url` (UTF-8, absolute), its body as received whatever its status,
     // or no answer (status 0, no bytes) when no body could be had: a failed connection, a body
     // over the size limit. Bytes that a URL cannot hold (space, control bytes, bytes above 7F)
-    // are sent percent-encoded.
+    // are sent percent-encoded. A kept connection that turns out to be dead (closed by the
+    // server while idle, reset) is replaced, and the request sent once more, when nothing of the
+    // answer had arrived.
     Answer Get(const std::string& url) const;
+
+    // Ends the transfer under way at once and refuses every later one: for a program that is
+    // closing.
+    void AbortTransfers() const;
 
     static const char* UserAgent();
 
 private:
-    Options options_;
-    NetworkOverrides overrides_;
+    struct Session;
+    std::unique_ptr<Session> session_;
 };

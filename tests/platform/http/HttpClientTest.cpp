@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -138,6 +140,45 @@ TEST(HttpClient, RefusesCertificatesItDoesNotTrust)
 
     FakeService selfSigned({{"/x", Answer({{"text", "x"}})}}, FakeService::Certificate::SelfSigned);
     EXPECT_TRUE(TrustingTheService().Get(selfSigned.Url("/x")).body.empty());
+}
+
+// Requests reuse the connection of the one before; a kept connection that the server dropped
+// while idle is replaced, and the request sent once more, without a failed request.
+TEST(HttpClient, KeepsItsConnectionAndReplacesOneThatDied)
+{
+    FakeService service(
+        {{"/a", Answer({{"text", "a"}})}, {"/then-drop", Answer({{"text", "d"}, {"drop-next", true}})}});
+    const HttpClient client = TrustingTheService();
+    for (const char* target : {"/a", "/a", "/then-drop", "/a", "/a"}) {
+        const HttpClient::Answer answer = client.Get(service.Url(target));
+        EXPECT_EQ(answer.status, 200) << target;
+        EXPECT_FALSE(answer.body.empty()) << target;
+    }
+    const auto requests = service.Requests();
+    ASSERT_EQ(requests.size(), 6u) << "the request on the dropped connection, then once more";
+    EXPECT_EQ(requests[1].clientPort, requests[0].clientPort) << "kept alive";
+    EXPECT_EQ(requests[2].clientPort, requests[0].clientPort);
+    EXPECT_EQ(requests[3].clientPort, requests[0].clientPort) << "sent on the connection that died";
+    EXPECT_NE(requests[4].clientPort, requests[0].clientPort) << "sent once more on a new one";
+    EXPECT_EQ(requests[5].clientPort, requests[4].clientPort);
+}
+
+// A program that closes ends the transfer under way itself, not the time limit.
+TEST(HttpClient, AnAbortEndsTheTransferUnderWayAndRefusesLaterOnes)
+{
+    FakeService service({{"/hang", Answer({{"hang", true}})}, {"/x", Answer({{"text", "x"}})}});
+    HttpClient::Options patient;
+    patient.requestTimeout = 120s;
+    const HttpClient client = TrustingTheService(patient);
+    std::thread closing([&client] {
+        std::this_thread::sleep_for(300ms);
+        client.AbortTransfers();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.Get(service.Url("/hang")).status, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 60s) << "ended by the abort";
+    closing.join();
+    EXPECT_TRUE(client.Get(service.Url("/x")).body.empty());
 }
 
 TEST(HttpClient, GivesUpOnAServerThatDoesNotAnswer)
