@@ -30,11 +30,10 @@ public:
     RealWindow(const RealWindow&) = delete;
     RealWindow& operator=(const RealWindow&) = delete;
 
-    // Types `address` into the address box and presses 播放; the texts of the message boxes the
-    // Play showed, each answered with OK.
+    // Types `address` into the address box, presses 播放 and waits for the Play to end; the texts
+    // of the message boxes the Play showed, each answered with OK.
     QStringList Play(const QString& address)
     {
-        window->ControlAs<QLineEdit>(Control::地址框)->setText(address);
         QStringList messages;
         QTimer answering;
         QObject::connect(&answering, &QTimer::timeout, [&messages] {
@@ -44,8 +43,16 @@ public:
             }
         });
         answering.start(10);
-        QTest::mouseClick(window->ControlAs<QPushButton>(Control::播放), Qt::LeftButton);
+        Press(address);
+        window->WaitForPlay();
         return messages;
+    }
+
+    // Types `address` into the address box and presses 播放, without waiting for the Play.
+    void Press(const QString& address)
+    {
+        window->ControlAs<QLineEdit>(Control::地址框)->setText(address);
+        QTest::mouseClick(window->ControlAs<QPushButton>(Control::播放), Qt::LeftButton);
     }
 
     GlobalState state;

@@ -5,6 +5,7 @@
 #include "platform/desktop/QtText.h"
 #include "platform/http/HttpClient.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -224,7 +225,7 @@ void MainWindow::Bind(const WindowEvents& events)
 {
     events_ = events;
     if (auto* play = ControlAs<QPushButton>(Control::播放); play && events_.playClicked)
-        connect(play, &QPushButton::clicked, this, [this] { events_.playClicked(); });
+        connect(play, &QPushButton::clicked, this, [this] { StartPlay(); });
     if (auto* copy = ControlAs<QPushButton>(Control::复制); copy && events_.copyClicked)
         connect(copy, &QPushButton::clicked, this, [this] { events_.copyClicked(); });
     if (auto* list = ControlAs<QTreeWidget>(Control::超级列表框1); list && events_.commentSelectionChanged)
@@ -234,8 +235,61 @@ void MainWindow::Bind(const WindowEvents& events)
         cover->OnLeftButtonPressed(events_.coverPressed);
 }
 
+// A window that goes while a Play still runs (the program ends another way than by a close)
+// ends the Play first, so that it touches nothing of the window any more.
+MainWindow::~MainWindow()
+{
+    if (!play_.Running())
+        return;
+    if (cancelPlay_)
+        cancelPlay_();
+    WaitForPlay();
+}
+
+void MainWindow::SetPlayCanceller(std::function<void()> cancel)
+{
+    cancelPlay_ = std::move(cancel);
+}
+
+bool MainWindow::PlayRunning() const
+{
+    return play_.Running();
+}
+
+void MainWindow::WaitForPlay()
+{
+    if (!play_.Running())
+        return;
+    QEventLoop loop;
+    waitingForPlay_ = &loop;
+    loop.exec();
+    waitingForPlay_ = nullptr;
+}
+
+void MainWindow::StartPlay()
+{
+    if (play_.Start(events_.playClicked, this, [this] { PlayFinished(); }))
+        inputGuard_.SetOn(true);
+}
+
+void MainWindow::PlayFinished()
+{
+    inputGuard_.SetOn(false);
+    if (waitingForPlay_)
+        waitingForPlay_->quit();
+    if (closeRequested_)
+        close();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (play_.Running()) {
+        closeRequested_ = true;
+        if (cancelPlay_)
+            cancelPlay_();
+        event->ignore();
+        return;
+    }
     event->accept();
     if (events_.destroying)
         events_.destroying();

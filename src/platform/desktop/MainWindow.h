@@ -2,7 +2,9 @@
 
 #include "platform/Form.h"
 #include "platform/NetworkOverrides.h"
+#include "platform/desktop/PlayThread.h"
 
+#include <QEventLoop>
 #include <QLabel>
 #include <QWidget>
 
@@ -31,10 +33,14 @@ private:
     std::function<void(int, int, int)> leftButtonPressed_;
 };
 
-// The program's only window, built from its form description.
+// The program's only window, built from its form description. A press on 播放 runs the Play
+// handler on a thread of its own; meanwhile the window paints and answers the window manager,
+// input to it is dropped, and a second press starts nothing. A close during a Play ends the Play
+// first and then closes the window.
 class MainWindow : public QWidget {
 public:
     explicit MainWindow(const WindowForm& form, const NetworkOverrides& overrides = {});
+    ~MainWindow() override;
 
     QWidget* ControlWidget(Control control) const;
     template <class Widget> Widget* ControlAs(Control control) const
@@ -43,6 +49,13 @@ public:
     }
 
     void Bind(const WindowEvents& events);
+
+    // What ends a Play under way as soon as it can: given by the Host, called when the window
+    // is closed during a Play.
+    void SetPlayCanceller(std::function<void()> cancel);
+    bool PlayRunning() const;
+    // Handles the window's events until the Play under way, if any, has ended.
+    void WaitForPlay();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -55,8 +68,16 @@ private:
     QWidget* MakePlayer(const WindowForm& window, const NetworkOverrides& overrides);
     // Sizes the client area so that client and frame together have the form's outer size.
     void FitFrameToOuterSize();
+    void StartPlay();
+    void PlayFinished();
 
     QSize outerSize_;
     std::map<Control, QWidget*> controls_;
     WindowEvents events_;
+    InputGuard inputGuard_ {*this};
+    std::function<void()> cancelPlay_;
+    bool closeRequested_ = false;
+    QEventLoop* waitingForPlay_ = nullptr;
+    // Last, so that it goes first: its thread ends before the window's parts go.
+    PlayThread play_;
 };

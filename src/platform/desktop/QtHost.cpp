@@ -14,11 +14,13 @@
 #include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QTextDocument>
+#include <QThread>
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QUrl>
 
 #include <algorithm>
+#include <type_traits>
 
 namespace {
 
@@ -43,134 +45,202 @@ QtHost::QtHost(MainWindow& window, HttpClient http)
     : window_(window)
     , http_(std::move(http))
 {
+    window_.SetPlayCanceller([this] { CancelPlay(); });
+}
+
+// Runs `operation` on the window's thread and gives its result. A call from another thread, the
+// Play's, waits for it there; once the Play is cancelled such a call touches nothing and gives the
+// empty result.
+template <class Operation> auto QtHost::OnWindowThread(Operation operation) -> decltype(operation())
+{
+    using Result = decltype(operation());
+    if (QThread::currentThread() == window_.thread())
+        return operation();
+    if constexpr (std::is_void_v<Result>) {
+        QMetaObject::invokeMethod(
+            &window_,
+            [&] {
+                if (!cancelled_)
+                    operation();
+            },
+            Qt::BlockingQueuedConnection);
+    } else {
+        Result result {};
+        QMetaObject::invokeMethod(
+            &window_,
+            [&] {
+                if (!cancelled_)
+                    result = operation();
+            },
+            Qt::BlockingQueuedConnection);
+        return result;
+    }
+}
+
+void QtHost::CancelPlay()
+{
+    cancelled_ = true;
+    http_.AbortTransfers();
+    if (openBox_)
+        openBox_->done(QMessageBox::Ok);
 }
 
 void QtHost::ShowMessage(const Text& message, MessageStyle style)
 {
-    // A box asks the user to act, so it never shows the busy pointer.
-    const bool busy = QApplication::overrideCursor() != nullptr;
-    if (busy)
-        QApplication::restoreOverrideCursor();
-    QMessageBox box(IconOf(style), QString(), ToQString(message), QMessageBox::Ok, nullptr);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
-    if (busy)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+    OnWindowThread([&] {
+        // A box asks the user to act, so it never shows the busy pointer.
+        const bool busy = QApplication::overrideCursor() != nullptr;
+        if (busy)
+            QApplication::restoreOverrideCursor();
+        QMessageBox box(IconOf(style), QString(), ToQString(message), QMessageBox::Ok, nullptr);
+        box.setTextFormat(Qt::PlainText);
+        openBox_ = &box;
+        box.exec();
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+    });
 }
 
 Text QtHost::ReadEditText(Control box)
 {
-    if (auto* line = window_.ControlAs<QLineEdit>(box))
-        return FromQString(line->text());
-    if (auto* lines = window_.ControlAs<QPlainTextEdit>(box))
-        return FromQString(lines->toPlainText());
-    return {};
+    return OnWindowThread([&]() -> Text {
+        if (auto* line = window_.ControlAs<QLineEdit>(box))
+            return FromQString(line->text());
+        if (auto* lines = window_.ControlAs<QPlainTextEdit>(box))
+            return FromQString(lines->toPlainText());
+        return {};
+    });
 }
 
 void QtHost::WriteEditText(Control box, const Text& text)
 {
-    if (auto* line = window_.ControlAs<QLineEdit>(box))
-        line->setText(ToQString(text));
-    else if (auto* lines = window_.ControlAs<QPlainTextEdit>(box))
-        lines->setPlainText(ToQString(text));
+    OnWindowThread([&] {
+        if (auto* line = window_.ControlAs<QLineEdit>(box))
+            line->setText(ToQString(text));
+        else if (auto* lines = window_.ControlAs<QPlainTextEdit>(box))
+            lines->setPlainText(ToQString(text));
+    });
 }
 
 void QtHost::WriteLabelCaption(Control label, const Text& caption)
 {
-    if (auto* widget = window_.ControlAs<QLabel>(label))
-        widget->setText(ToQString(caption));
+    OnWindowThread([&] {
+        if (auto* widget = window_.ControlAs<QLabel>(label))
+            widget->setText(ToQString(caption));
+    });
 }
 
 void QtHost::WritePicture(Control picture, const Bytes& bytes)
 {
-    if (auto* box = window_.ControlAs<PictureBox>(picture))
-        box->SetPicture(bytes);
+    OnWindowThread([&] {
+        if (auto* box = window_.ControlAs<PictureBox>(picture))
+            box->SetPicture(bytes);
+    });
 }
 
 Bytes QtHost::ReadPicture(Control picture)
 {
-    if (auto* box = window_.ControlAs<PictureBox>(picture))
-        return box->Picture();
-    return {};
+    return OnWindowThread([&]() -> Bytes {
+        if (auto* box = window_.ControlAs<PictureBox>(picture))
+            return box->Picture();
+        return {};
+    });
 }
 
 void QtHost::RemoveAllRows(Control list)
 {
-    if (auto* tree = window_.ControlAs<QTreeWidget>(list))
-        tree->clear();
+    OnWindowThread([&] {
+        if (auto* tree = window_.ControlAs<QTreeWidget>(list))
+            tree->clear();
+    });
 }
 
 int QtHost::AddRow(Control list)
 {
-    auto* tree = window_.ControlAs<QTreeWidget>(list);
-    if (tree == nullptr)
-        return -1;
-    tree->addTopLevelItem(new QTreeWidgetItem(tree));
-    return tree->topLevelItemCount() - 1;
+    return OnWindowThread([&]() -> int {
+        auto* tree = window_.ControlAs<QTreeWidget>(list);
+        if (tree == nullptr)
+            return -1;
+        tree->addTopLevelItem(new QTreeWidgetItem(tree));
+        return tree->topLevelItemCount() - 1;
+    });
 }
 
 void QtHost::SetCellText(Control list, int row, int column, const Text& text)
 {
-    auto* tree = window_.ControlAs<QTreeWidget>(list);
-    if (tree == nullptr)
-        return;
-    if (QTreeWidgetItem* item = tree->topLevelItem(row))
-        item->setText(column, ToQString(text));
+    OnWindowThread([&] {
+        auto* tree = window_.ControlAs<QTreeWidget>(list);
+        if (tree == nullptr)
+            return;
+        if (QTreeWidgetItem* item = tree->topLevelItem(row))
+            item->setText(column, ToQString(text));
+    });
 }
 
 std::vector<int> QtHost::SelectedRows(Control list)
 {
-    std::vector<int> rows;
-    if (auto* tree = window_.ControlAs<QTreeWidget>(list)) {
-        for (QTreeWidgetItem* item : tree->selectedItems())
-            rows.push_back(tree->indexOfTopLevelItem(item));
-        std::sort(rows.begin(), rows.end());
-    }
-    return rows;
+    return OnWindowThread([&]() -> std::vector<int> {
+        std::vector<int> rows;
+        if (auto* tree = window_.ControlAs<QTreeWidget>(list)) {
+            for (QTreeWidgetItem* item : tree->selectedItems())
+                rows.push_back(tree->indexOfTopLevelItem(item));
+            std::sort(rows.begin(), rows.end());
+        }
+        return rows;
+    });
 }
 
 void QtHost::ShowRowDetails(Control list, int row, const Text& details)
 {
-    auto* tree = window_.ControlAs<QTreeWidget>(list);
-    QTreeWidgetItem* item = tree ? tree->topLevelItem(row) : nullptr;
-    if (item == nullptr)
-        return;
-    const QString tip = Qt::convertFromPlainText(ToQString(details), Qt::WhiteSpaceNormal);
-    for (int column = 0; column < tree->columnCount(); ++column)
-        item->setToolTip(column, tip);
-    const QRect rowArea = tree->visualItemRect(item);
-    QToolTip::showText(tree->viewport()->mapToGlobal(rowArea.bottomLeft()), tip, tree->viewport(), rowArea);
+    OnWindowThread([&] {
+        auto* tree = window_.ControlAs<QTreeWidget>(list);
+        QTreeWidgetItem* item = tree ? tree->topLevelItem(row) : nullptr;
+        if (item == nullptr)
+            return;
+        const QString tip = Qt::convertFromPlainText(ToQString(details), Qt::WhiteSpaceNormal);
+        for (int column = 0; column < tree->columnCount(); ++column)
+            item->setToolTip(column, tip);
+        const QRect rowArea = tree->visualItemRect(item);
+        QToolTip::showText(
+            tree->viewport()->mapToGlobal(rowArea.bottomLeft()), tip, tree->viewport(), rowArea);
+    });
 }
 
 void QtHost::SetBusy(bool busy)
 {
-    if (busy)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QApplication::restoreOverrideCursor();
+    OnWindowThread([&] {
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
 }
 
 std::optional<std::filesystem::path> QtHost::AskSaveFilePath(Control dialog, const Text& title)
 {
-    auto* fileDialog = window_.ControlAs<QFileDialog>(dialog);
-    if (fileDialog == nullptr)
-        return std::nullopt;
-    fileDialog->setAcceptMode(QFileDialog::AcceptSave);
-    fileDialog->setFileMode(QFileDialog::AnyFile);
-    fileDialog->setWindowTitle(ToQString(title));
-    if (fileDialog->exec() != QDialog::Accepted || fileDialog->selectedFiles().isEmpty())
-        return std::nullopt;
-    return std::filesystem::path(fileDialog->selectedFiles().constFirst().toStdU16String());
+    return OnWindowThread([&]() -> std::optional<std::filesystem::path> {
+        auto* fileDialog = window_.ControlAs<QFileDialog>(dialog);
+        if (fileDialog == nullptr)
+            return std::nullopt;
+        fileDialog->setAcceptMode(QFileDialog::AcceptSave);
+        fileDialog->setFileMode(QFileDialog::AnyFile);
+        fileDialog->setWindowTitle(ToQString(title));
+        if (fileDialog->exec() != QDialog::Accepted || fileDialog->selectedFiles().isEmpty())
+            return std::nullopt;
+        return std::filesystem::path(fileDialog->selectedFiles().constFirst().toStdU16String());
+    });
 }
 
 bool QtHost::SetClipboardText(const Text& text)
 {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (clipboard == nullptr)
-        return false;
-    const QString wanted = ToQString(text);
-    clipboard->setText(wanted);
-    return clipboard->text() == wanted;
+    return OnWindowThread([&]() -> bool {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (clipboard == nullptr)
+            return false;
+        const QString wanted = ToQString(text);
+        clipboard->setText(wanted);
+        return clipboard->text() == wanted;
+    });
 }
 
 // The bytes go to a new file beside the old one, which replaces it only once all of them are
@@ -179,16 +249,18 @@ bool QtHost::SetClipboardText(const Text& text)
 // no new file fails the save rather than overwrite the file in place.
 bool QtHost::WriteFile(const std::filesystem::path& path, const Bytes& bytes)
 {
-    QSaveFile file(PathToQString(path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    const auto length = static_cast<qint64>(bytes.size());
-    if (file.write(reinterpret_cast<const char*>(bytes.data()), length) != length
-        || file.error() != QFileDevice::NoError) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return OnWindowThread([&]() -> bool {
+        QSaveFile file(PathToQString(path));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return false;
+        const auto length = static_cast<qint64>(bytes.size());
+        if (file.write(reinterpret_cast<const char*>(bytes.data()), length) != length
+            || file.error() != QFileDevice::NoError) {
+            file.cancelWriting();
+            return false;
+        }
+        return file.commit();
+    });
 }
 
 Bytes QtHost::HttpGet(const Text& address, ErrorStatus errorStatus)
@@ -201,17 +273,21 @@ Bytes QtHost::HttpGet(const Text& address, ErrorStatus errorStatus)
 
 void QtHost::OpenInBrowser(const Text& address)
 {
-    QDesktopServices::openUrl(QUrl(ToQString(address)));
+    OnWindowThread([&] { QDesktopServices::openUrl(QUrl(ToQString(address))); });
 }
 
 void QtHost::ClosePlayer(Control player)
 {
-    if (auto* media = window_.ControlAs<MediaPlayer>(player))
-        media->Close();
+    OnWindowThread([&] {
+        if (auto* media = window_.ControlAs<MediaPlayer>(player))
+            media->Close();
+    });
 }
 
 void QtHost::WritePlayerUrl(Control player, const Text& url)
 {
-    if (auto* media = window_.ControlAs<MediaPlayer>(player))
-        media->Open(ToQString(url));
+    OnWindowThread([&] {
+        if (auto* media = window_.ControlAs<MediaPlayer>(player))
+            media->Open(ToQString(url));
+    });
 }

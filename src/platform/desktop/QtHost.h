@@ -3,9 +3,16 @@
 #include "platform/Host.h"
 #include "platform/http/HttpClient.h"
 
+#include <QMessageBox>
+#include <QPointer>
+
+#include <atomic>
+
 class MainWindow;
 
 // The Host of the running program: the controls of the main window and the real libraries.
+// Every operation on the window runs on the window's thread, also when the Play's thread asks
+// for it; the network is used on the thread that asks.
 class QtHost : public Host {
 public:
     QtHost(MainWindow& window, HttpClient http);
@@ -31,6 +38,13 @@ public:
     void WritePlayerUrl(Control player, const Text& url) override;
 
 private:
+    template <class Operation> auto OnWindowThread(Operation operation) -> decltype(operation());
+    // The window is closing: the Play's transfer ends, its message box closes, and its later
+    // calls do nothing.
+    void CancelPlay();
+
     MainWindow& window_;
     HttpClient http_;
+    std::atomic<bool> cancelled_ = false;
+    QPointer<QMessageBox> openBox_;
 };

@@ -1,0 +1,169 @@
+// A Play in the real window against a fake service that holds its answers back: the window goes
+// on painting and handling events, ignores the user's input, and closes when asked; the Plays
+// after the first reuse its connections.
+#include "support/FakeService.h"
+#include "support/RealWindow.h"
+#include "support/UrlRecorder.h"
+
+#include <QJsonObject>
+#include <QLabel>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+QString DetailTarget(const char* id)
+{
+    return QString("/clip/v1/video/detail?video_id=%1&need_playurl=1").arg(id);
+}
+
+QString RepliesTarget(const char* id)
+{
+    return QString("/x/v2/reply?type=5&pn=1&oid=%1&sort=1").arg(id);
+}
+
+const QString Detail = R"({"message":"success","data":{"item":{"watched_num":7,
+    "first_pic":"https://localhost:{port}/cover.jpg"},"user":{"name":"n"}}})";
+const QString OneReply = R"({"data":{"replies":[{"floor":1,"content":{"message":"hi"}}]}})";
+
+QJsonObject Routes()
+{
+    return {
+        {DetailTarget("slow"), QJsonObject {{"text", Detail}, {"delay", 1.5}}},
+        {RepliesTarget("slow"), QJsonObject {{"text", OneReply}}},
+        {DetailTarget("hang"), QJsonObject {{"hang", true}}},
+        {RepliesTarget("hang"), QJsonObject {{"text", OneReply}}},
+        {DetailTarget("7"), QJsonObject {{"text", Detail}}},
+        {RepliesTarget("7"), QJsonObject {{"text", OneReply}}},
+        {DetailTarget("dropping"), QJsonObject {{"text", Detail}, {"drop-next", true}}},
+        {RepliesTarget("dropping"), QJsonObject {{"text", OneReply}, {"drop-next", true}}},
+        {"/cover.jpg", QJsonObject {{"text", "not an image"}}},
+    };
+}
+
+// Counts what the window's thread gets done while it lives: timer ticks and paints of `widget`.
+class WindowThreadWatch : public QObject {
+public:
+    explicit WindowThreadWatch(QWidget& widget)
+        : widget_(widget)
+    {
+        widget_.installEventFilter(this);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            ++ticks;
+            widget_.update();
+        });
+        timer_.start(20);
+    }
+
+    int ticks = 0;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+
+private:
+    QWidget& widget_;
+    QTimer timer_;
+};
+
+int DetailRequests(const FakeService& service, const char* id)
+{
+    const auto requests = service.Requests();
+    return static_cast<int>(
+        std::count_if(requests.begin(), requests.end(), [&](const FakeService::Request& request) {
+            return request.target == DetailTarget(id).toStdString();
+        }));
+}
+
+TEST(PlayWhileWaiting, TheWindowPaintsAndHandlesEventsWhileTheServiceHoldsTheAnswer)
+{
+    FakeService service(Routes());
+    RealWindow program(service);
+    auto* playCount = program.window->ControlAs<QLabel>(Control::播放量);
+
+    program.Press("slow");
+    ASSERT_TRUE(program.window->PlayRunning());
+    WindowThreadWatch watch(*playCount);
+    QTest::qWait(1000);
+    EXPECT_GE(watch.ticks, 20) << "posted events and timers are handled during the Play";
+    EXPECT_GE(watch.paints, 5) << "the window paints during the Play";
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EXPECT_TRUE(program.window->PlayRunning()) << "the detail answer is still held back";
+
+    program.window->WaitForPlay();
+    EXPECT_EQ(playCount->text(), QString::fromUtf8("播放量：7"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(PlayWhileWaiting, PressesAndKeysDuringAPlayAreNotActedOn)
+{
+    FakeService service(Routes());
+    RealWindow program(service);
+    auto* address = program.window->ControlAs<QLineEdit>(Control::地址框);
+
+    program.Press("slow");
+    QTest::mouseClick(program.window->ControlAs<QPushButton>(Control::播放), Qt::LeftButton);
+    address->setFocus();
+    QTest::keyClicks(address, "typed");
+    EXPECT_EQ(address->text(), "slow") << "typing during a Play is dropped";
+    program.window->WaitForPlay();
+
+    EXPECT_EQ(DetailRequests(service, "slow"), 1) << "a second press during a Play starts no second Play";
+    QTest::keyClicks(address, "!");
+    EXPECT_EQ(address->text(), "slow!") << "after the Play the box takes typing again";
+}
+
+TEST(PlayWhileWaiting, AClosingWindowEndsThePlayAndOpensTheHomePageOnce)
+{
+    FakeService service(Routes());
+    RealWindow program(service);
+    UrlRecorder browser;
+
+    program.Press("hang");
+    QTest::qWait(300);
+    program.window->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !program.window->isVisible(); }, 5'000));
+    EXPECT_FALSE(program.window->PlayRunning());
+    EXPECT_EQ(browser.opened.size(), 1);
+    const auto requests = service.Requests();
+    EXPECT_TRUE(std::none_of(requests.begin(), requests.end(), [](const FakeService::Request& request) {
+        return request.target.starts_with("/x/v2/reply");
+    })) << "the steps after the cancelled request do not run";
+}
+
+TEST(PlayWhileWaiting, LaterPlaysReuseTheConnectionsOfTheFirst)
+{
+    FakeService service(Routes());
+    RealWindow program(service);
+    EXPECT_TRUE(program.Play("7").isEmpty());
+    EXPECT_TRUE(program.Play("7").isEmpty());
+
+    const auto requests = service.Requests();
+    ASSERT_EQ(requests.size(), 6u) << "detail, cover and comments, twice";
+    for (size_t request = 0; request < 3; ++request)
+        EXPECT_EQ(requests[request + 3].clientPort, requests[request].clientPort) << requests[request].target;
+}
+
+TEST(PlayWhileWaiting, AConnectionTheServiceDroppedIsReplacedWithoutAFailedPlay)
+{
+    FakeService service(Routes());
+    RealWindow program(service);
+    auto* list = program.window->ControlAs<QTreeWidget>(Control::超级列表框1);
+    EXPECT_TRUE(program.Play("dropping").isEmpty());
+    EXPECT_TRUE(program.Play("7").isEmpty()) << "no error box";
+    EXPECT_EQ(program.window->ControlAs<QLabel>(Control::播放量)->text(), QString::fromUtf8("播放量：7"));
+    EXPECT_EQ(list->topLevelItemCount(), 1);
+}
+
+} // namespace
