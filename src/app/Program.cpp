@@ -41,6 +41,8 @@ void OnMainWindowDestroying(Host& host)
 void OnPlayClicked(Host& host, GlobalState& state)
 {
     const BusyWhile busy(host);
+    // The comment request comes last; its connection can open while the others are under way.
+    host.ExpectGet(CommentRequestFor(host.ReadEditText(Control::地址框)));
     host.ClosePlayer(Control::播放器);
     host.RemoveAllRows(Control::超级列表框1);
     state.comments = CommentStore();

@@ -38,10 +38,15 @@ Text ReplyRequestAddress(const Text& videoId)
     return "https://" + ReplyApiHost + "/x/v2/reply?type=5&pn=1&oid=" + videoId + "&sort=1";
 }
 
+Text CommentRequestFor(const Text& address)
+{
+    return ReplyRequestAddress(VideoIdOf(address));
+}
+
 void LoadComments(Host& host, CommentStore& store, const Text& address)
 {
-    const Text answer = DecodeResponseText(
-        BodyText(host.HttpGet(ReplyRequestAddress(VideoIdOf(address)), ErrorStatus::KeepsTheBody)));
+    const Text answer
+        = DecodeResponseText(BodyText(host.HttpGet(CommentRequestFor(address), ErrorStatus::KeepsTheBody)));
     ScriptJson replies = RepliesOf(answer);
 
     const int count = replies.Count();

@@ -8,6 +8,8 @@ inline const Text ReplyApiHost = "api.bilibili.com";
 
 // The request for the first page of comments on the video, oldest first.
 Text ReplyRequestAddress(const Text& videoId);
+// The same request for the video whose page is at `address`.
+Text CommentRequestFor(const Text& address);
 
 // Fetches the first page of comments on the video whose page is at `address` and adds a row
 // (floor, text) to the comment list and an entry to each array of `store` for every one.

@@ -64,6 +64,9 @@ public:
     // Blocking GET of one absolute address: the body bytes as they came, or none when no body
     // could be had.
     virtual Bytes HttpGet(const Text& address, ErrorStatus errorStatus) = 0;
+    // Tells that a GET of `address` will be asked for later, after other requests, so that its
+    // connection may open meanwhile. Nothing is sent before HttpGet asks for it.
+    virtual void ExpectGet(const Text& address) = 0;
 
     // Hands the address to the default web browser and returns at once.
     virtual void OpenInBrowser(const Text& address) = 0;

@@ -120,6 +120,11 @@ Bytes FakeHost::HttpGet(const Text& address, ErrorStatus errorStatus)
     return status >= 400 && errorStatus == ErrorStatus::GivesNoBody ? Bytes() : body;
 }
 
+void FakeHost::ExpectGet(const Text& address)
+{
+    expected_.push_back(address);
+}
+
 void FakeHost::OpenInBrowser(const Text& address)
 {
     browser_.push_back(address);

@@ -77,6 +77,26 @@ template <class Operation> auto QtHost::OnWindowThread(Operation operation) -> d
     }
 }
 
+// Runs `operation` on the window's thread; a call from another thread does not wait for it, but
+// everything the caller asks later is carried out after it, so that the Play's thread does not
+// wait for the window once per row.
+template <class Operation> void QtHost::OnWindowThreadLater(Operation operation)
+{
+    if (QThread::currentThread() == window_.thread()) {
+        operation();
+        return;
+    }
+    if (cancelled_)
+        return;
+    QMetaObject::invokeMethod(
+        &window_,
+        [this, operation] {
+            if (!cancelled_)
+                operation();
+        },
+        Qt::QueuedConnection);
+}
+
 void QtHost::CancelPlay()
 {
     cancelled_ = true;
@@ -114,7 +134,7 @@ Text QtHost::ReadEditText(Control box)
 
 void QtHost::WriteEditText(Control box, const Text& text)
 {
-    OnWindowThread([&] {
+    OnWindowThreadLater([=, this] {
         if (auto* line = window_.ControlAs<QLineEdit>(box))
             line->setText(ToQString(text));
         else if (auto* lines = window_.ControlAs<QPlainTextEdit>(box))
@@ -124,7 +144,7 @@ void QtHost::WriteEditText(Control box, const Text& text)
 
 void QtHost::WriteLabelCaption(Control label, const Text& caption)
 {
-    OnWindowThread([&] {
+    OnWindowThreadLater([=, this] {
         if (auto* widget = window_.ControlAs<QLabel>(label))
             widget->setText(ToQString(caption));
     });
@@ -132,7 +152,7 @@ void QtHost::WriteLabelCaption(Control label, const Text& caption)
 
 void QtHost::WritePicture(Control picture, const Bytes& bytes)
 {
-    OnWindowThread([&] {
+    OnWindowThreadLater([=, this] {
         if (auto* box = window_.ControlAs<PictureBox>(picture))
             box->SetPicture(bytes);
     });
@@ -149,26 +169,29 @@ Bytes QtHost::ReadPicture(Control picture)
 
 void QtHost::RemoveAllRows(Control list)
 {
-    OnWindowThread([&] {
+    rows_ = 0;
+    OnWindowThreadLater([=, this] {
         if (auto* tree = window_.ControlAs<QTreeWidget>(list))
             tree->clear();
     });
 }
 
+// The rows of the list change only through this host, so the index of a new row is known
+// without waiting for the window.
 int QtHost::AddRow(Control list)
 {
-    return OnWindowThread([&]() -> int {
-        auto* tree = window_.ControlAs<QTreeWidget>(list);
-        if (tree == nullptr)
-            return -1;
-        tree->addTopLevelItem(new QTreeWidgetItem(tree));
-        return tree->topLevelItemCount() - 1;
+    if (window_.ControlAs<QTreeWidget>(list) == nullptr)
+        return -1;
+    OnWindowThreadLater([=, this] {
+        if (auto* tree = window_.ControlAs<QTreeWidget>(list))
+            tree->addTopLevelItem(new QTreeWidgetItem(tree));
     });
+    return rows_++;
 }
 
 void QtHost::SetCellText(Control list, int row, int column, const Text& text)
 {
-    OnWindowThread([&] {
+    OnWindowThreadLater([=, this] {
         auto* tree = window_.ControlAs<QTreeWidget>(list);
         if (tree == nullptr)
             return;
@@ -192,7 +215,7 @@ std::vector<int> QtHost::SelectedRows(Control list)
 
 void QtHost::ShowRowDetails(Control list, int row, const Text& details)
 {
-    OnWindowThread([&] {
+    OnWindowThreadLater([=, this] {
         auto* tree = window_.ControlAs<QTreeWidget>(list);
         QTreeWidgetItem* item = tree ? tree->topLevelItem(row) : nullptr;
         if (item == nullptr)
@@ -208,7 +231,7 @@ void QtHost::ShowRowDetails(Control list, int row, const Text& details)
 
 void QtHost::SetBusy(bool busy)
 {
-    OnWindowThread([&] {
+    OnWindowThreadLater([=, this] {
         if (busy)
             QApplication::setOverrideCursor(Qt::WaitCursor);
         else
@@ -271,14 +294,19 @@ Bytes QtHost::HttpGet(const Text& address, ErrorStatus errorStatus)
     return std::move(answer.body);
 }
 
+void QtHost::ExpectGet(const Text& address)
+{
+    http_.Prepare(LocalToUtf8(address));
+}
+
 void QtHost::OpenInBrowser(const Text& address)
 {
-    OnWindowThread([&] { QDesktopServices::openUrl(QUrl(ToQString(address))); });
+    OnWindowThreadLater([=, this] { QDesktopServices::openUrl(QUrl(ToQString(address))); });
 }
 
 void QtHost::ClosePlayer(Control player)
 {
-    OnWindowThread([&] {
+    OnWindowThreadLater([=, this] {
         if (auto* media = window_.ControlAs<MediaPlayer>(player))
             media->Close();
     });
@@ -286,7 +314,7 @@ void QtHost::ClosePlayer(Control player)
 
 void QtHost::WritePlayerUrl(Control player, const Text& url)
 {
-    OnWindowThread([&] {
+    OnWindowThreadLater([=, this] {
         if (auto* media = window_.ControlAs<MediaPlayer>(player))
             media->Open(ToQString(url));
     });

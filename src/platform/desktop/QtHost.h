@@ -11,8 +11,10 @@
 class MainWindow;
 
 // The Host of the running program: the controls of the main window and the real libraries.
-// Every operation on the window runs on the window's thread, also when the Play's thread asks
-// for it; the network is used on the thread that asks.
+// Every operation on the window runs on the window's thread, in the order asked, also when the
+// Play's thread asks for it: an operation with a result, and a message box, while the asking
+// thread waits; one without, queued, so that the Play does not wait for the window once per row.
+// The network is used on the thread that asks.
 class QtHost : public Host {
 public:
     QtHost(MainWindow& window, HttpClient http);
@@ -33,12 +35,14 @@ public:
     bool SetClipboardText(const Text& text) override;
     bool WriteFile(const std::filesystem::path& path, const Bytes& bytes) override;
     Bytes HttpGet(const Text& address, ErrorStatus errorStatus) override;
+    void ExpectGet(const Text& address) override;
     void OpenInBrowser(const Text& address) override;
     void ClosePlayer(Control player) override;
     void WritePlayerUrl(Control player, const Text& url) override;
 
 private:
     template <class Operation> auto OnWindowThread(Operation operation) -> decltype(operation());
+    template <class Operation> void OnWindowThreadLater(Operation operation);
     // The window is closing: the Play's transfer ends, its message box closes, and its later
     // calls do nothing.
     void CancelPlay();
@@ -46,5 +50,6 @@ private:
     MainWindow& window_;
     HttpClient http_;
     std::atomic<bool> cancelled_ = false;
+    std::atomic<int> rows_ = 0;
     QPointer<QMessageBox> openBox_;
 };

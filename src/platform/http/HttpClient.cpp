@@ -5,9 +5,12 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <thread>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -80,6 +83,23 @@ void InitCurlOnce()
     (void)initialised;
 }
 
+// What one attempt at a request gave.
+struct Attempt {
+    CURLcode outcome = CURLE_OK;
+    long status = 0;
+    Download download;
+    bool onKeptConnection = false;
+    std::string error;
+
+    bool Succeeded() const { return outcome == CURLE_OK && !download.tooLarge; }
+    // The connection was one kept from before and died before any of the answer arrived: the
+    // request may go once more on a new one.
+    bool KeptConnectionDied() const
+    {
+        return onKeptConnection && IsDeadConnection(outcome) && !download.headersArrived;
+    }
+};
+
 } // namespace
 
 struct HttpClient::Session {
@@ -87,18 +107,46 @@ struct HttpClient::Session {
         : options(options)
         , overrides(std::move(overrides))
         , handle(curl_easy_init())
+        , earlyHandle(curl_easy_init())
     {
         for (const std::string& entry : this->overrides.connectTo)
             connectTo.reset(curl_slist_append(connectTo.release(), entry.c_str()));
     }
+    ~Session() { Withdraw(); }
 
     Answer Get(const std::string& url);
+    void Prepare(const std::string& url);
     void Abort();
+
+    // One request on `curl` with every option of the client; with `sendWhenReleased`, the
+    // request waits, once its connection is ready, until that early request is released.
+    struct Early;
+    Attempt Perform(CURL* curl, const std::string& encoded, bool freshConnection, Early* sendWhenReleased);
+    Answer Finish(const std::string& encoded, Attempt& attempt, bool retrying);
+
+    // The request that a Play announced: its connection opens at once, on a thread of its own,
+    // and the request is sent when the Play asks for it.
+    struct Early {
+        std::string encoded;
+        std::mutex lock;
+        std::condition_variable changed;
+        bool released = false;
+        bool withdrawn = false;
+        std::chrono::steady_clock::time_point releasedAt;
+        Session* session = nullptr;
+        Attempt attempt;
+        std::thread thread;
+    };
+    std::shared_ptr<Early> CurrentEarly();
+    std::optional<Attempt> TakeEarly(const std::string& encoded);
+    void Withdraw();
+    static int WaitForRelease(void* early, char*, char*, int, int);
 
     // The sockets of the kept connections, so that an abort can end a transfer that waits on one.
     static curl_socket_t OpenSocket(void* session, curlsocktype, curl_sockaddr* address);
     static int CloseSocket(void* session, curl_socket_t socket);
     static int Progress(void* session, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+    static int EarlyProgress(void* early, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
     const Options options;
     const NetworkOverrides overrides;
@@ -107,10 +155,14 @@ struct HttpClient::Session {
     std::atomic<bool> aborted = false;
     std::mutex socketsLock;
     std::set<curl_socket_t> sockets;
-    // One handle for every request: its connection, DNS, TLS session and certificate caches
-    // live as long as it does. Last, so that it goes first: closing its connections reaches
-    // the members above.
+    // Read and replaced under its lock; the early request's own thread keeps its copy.
+    std::mutex earlyLock;
+    std::shared_ptr<Early> early;
+    // The handles, each kept for all its requests: its connections, DNS, TLS session and
+    // certificate caches live as long as it does. Last, so that they go first: closing their
+    // connections reaches the members above.
     std::unique_ptr<CURL, CurlCleanup> handle;
+    std::unique_ptr<CURL, CurlCleanup> earlyHandle;
 };
 
 curl_socket_t HttpClient::Session::OpenSocket(void* session, curlsocktype, curl_sockaddr* address)
@@ -141,14 +193,120 @@ int HttpClient::Session::Progress(void* session, curl_off_t, curl_off_t, curl_of
     return static_cast<Session*>(session)->aborted ? 1 : 0;
 }
 
+// The early request has no time limit of its own while it waits; once sent it has the same one
+// as every request.
+int HttpClient::Session::EarlyProgress(void* pending, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto& early = *static_cast<Early*>(pending);
+    if (early.session->aborted)
+        return 1;
+    const std::lock_guard lock(early.lock);
+    return early.released
+        && std::chrono::steady_clock::now() - early.releasedAt > early.session->options.requestTimeout;
+}
+
+std::shared_ptr<HttpClient::Session::Early> HttpClient::Session::CurrentEarly()
+{
+    const std::lock_guard lock(earlyLock);
+    return early;
+}
+
+int HttpClient::Session::WaitForRelease(void* pending, char*, char*, int, int)
+{
+    auto& early = *static_cast<Early*>(pending);
+    std::unique_lock lock(early.lock);
+    early.changed.wait(lock, [&early] { return early.released || early.withdrawn; });
+    return early.withdrawn ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
+}
+
 // Shutting a socket down wakes the transfer that waits on it; the socket itself is closed by
 // libcurl, on the transfer's thread.
 void HttpClient::Session::Abort()
 {
     aborted = true;
-    const std::lock_guard lock(socketsLock);
-    for (const curl_socket_t socket : sockets)
-        ::shutdown(socket, SHUT_RDWR);
+    {
+        const std::lock_guard lock(socketsLock);
+        for (const curl_socket_t socket : sockets)
+            ::shutdown(socket, SHUT_RDWR);
+    }
+    if (const std::shared_ptr<Early> pending = CurrentEarly()) {
+        const std::lock_guard lock(pending->lock);
+        pending->withdrawn = true;
+        pending->changed.notify_all();
+    }
+}
+
+Attempt HttpClient::Session::Perform(
+    CURL* curl, const std::string& encoded, bool freshConnection, Early* sendWhenReleased)
+{
+    Attempt attempt;
+    attempt.download.limit = options.maxBodyBytes;
+    curl_easy_reset(curl);
+    curl_easy_setopt(curl, CURLOPT_URL, encoded.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, options.maxRedirects);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count()));
+    curl_easy_setopt(
+        curl, CURLOPT_TIMEOUT_MS, sendWhenReleased ? 0L : static_cast<long>(options.requestTimeout.count()));
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, UserAgent());
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_2TLS);
+    curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBodyBytes));
+    if (overrides.caFile)
+        curl_easy_setopt(curl, CURLOPT_CAINFO, overrides.caFile->c_str());
+    if (connectTo)
+        curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo.get());
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, OpenSocket);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, this);
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, CloseSocket);
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, this);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, sendWhenReleased ? EarlyProgress : Progress);
+    curl_easy_setopt(
+        curl, CURLOPT_XFERINFODATA, sendWhenReleased ? static_cast<void*>(sendWhenReleased) : this);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendToBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &attempt.download);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, NoteHeaders);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &attempt.download);
+    if (freshConnection)
+        curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+    if (sendWhenReleased) {
+        curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, WaitForRelease);
+        curl_easy_setopt(curl, CURLOPT_PREREQDATA, sendWhenReleased);
+    }
+    char error[CURL_ERROR_SIZE] = "";
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+
+    attempt.outcome = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &attempt.status);
+    long newConnections = 0;
+    curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &newConnections);
+    attempt.onKeptConnection = newConnections == 0 && !aborted;
+    attempt.error = attempt.download.tooLarge
+        ? "the body is larger than the limit"
+        : std::string(*error ? error : curl_easy_strerror(attempt.outcome));
+    return attempt;
+}
+
+HttpClient::Answer HttpClient::Session::Finish(const std::string& encoded, Attempt& attempt, bool retrying)
+{
+    if (attempt.Succeeded()) {
+        if (attempt.status >= 400 && Tracing(TraceArea::Network))
+            Trace(TraceArea::Network,
+                "GET " + encoded + " answered with status " + std::to_string(attempt.status));
+        return {attempt.status, std::move(attempt.download.body)};
+    }
+    if (Tracing(TraceArea::Network))
+        Trace(TraceArea::Network,
+            "GET " + encoded + (retrying ? " on a kept connection that died, sent again" : "")
+                + " gave no body: " + attempt.error);
+    return {};
 }
 
 HttpClient::Answer HttpClient::Session::Get(const std::string& url)
@@ -157,67 +315,74 @@ HttpClient::Answer HttpClient::Session::Get(const std::string& url)
     if (!handle || aborted)
         return {};
     const std::string encoded = Encoded(url);
-    for (int attempt = 1;; ++attempt) {
-        Download download {{}, options.maxBodyBytes};
-        CURL* curl = handle.get();
-        curl_easy_reset(curl);
-        curl_easy_setopt(curl, CURLOPT_URL, encoded.c_str());
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, options.maxRedirects);
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count()));
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(options.requestTimeout.count()));
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_USERAGENT, UserAgent());
-        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_2TLS);
-        curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
-        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBodyBytes));
-        if (overrides.caFile)
-            curl_easy_setopt(curl, CURLOPT_CAINFO, overrides.caFile->c_str());
-        if (connectTo)
-            curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo.get());
-        curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, OpenSocket);
-        curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, this);
-        curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, CloseSocket);
-        curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, this);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendToBody);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &download);
-        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, NoteHeaders);
-        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &download);
-        if (attempt > 1)
-            curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
-        char error[CURL_ERROR_SIZE] = "";
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-
-        const CURLcode outcome = curl_easy_perform(curl);
-        if (outcome == CURLE_OK && !download.tooLarge) {
-            long status = 0;
-            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-            if (status >= 400 && Tracing(TraceArea::Network))
-                Trace(
-                    TraceArea::Network, "GET " + encoded + " answered with status " + std::to_string(status));
-            return {status, std::move(download.body)};
-        }
-        long newConnections = 0;
-        curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &newConnections);
-        const bool keptConnectionDied
-            = newConnections == 0 && IsDeadConnection(outcome) && !download.headersArrived && !aborted;
-        if (Tracing(TraceArea::Network))
-            Trace(TraceArea::Network,
-                "GET " + encoded + (keptConnectionDied && attempt == 1 ? " on a kept connection" : "")
-                    + " gave no body: "
-                    + (download.tooLarge ? "the body is larger than the limit"
-                                         : std::string(*error ? error : curl_easy_strerror(outcome))));
-        if (!keptConnectionDied || attempt > 1)
-            return {};
+    if (std::optional<Attempt> prepared = TakeEarly(encoded)) {
+        const bool retrying = prepared->KeptConnectionDied();
+        if (!retrying)
+            return Finish(encoded, *prepared, false);
+        Finish(encoded, *prepared, true);
     }
+    Attempt attempt = Perform(handle.get(), encoded, false, nullptr);
+    if (!attempt.Succeeded() && attempt.KeptConnectionDied()) {
+        Finish(encoded, attempt, true);
+        attempt = Perform(handle.get(), encoded, true, nullptr);
+    }
+    return Finish(encoded, attempt, false);
+}
+
+void HttpClient::Session::Prepare(const std::string& url)
+{
+    const std::lock_guard one(transfer);
+    Withdraw();
+    if (!earlyHandle || aborted)
+        return;
+    auto pending = std::make_shared<Early>();
+    pending->encoded = Encoded(url);
+    pending->session = this;
+    {
+        const std::lock_guard lock(earlyLock);
+        early = pending;
+    }
+    pending->thread = std::thread([this, pending] {
+        pending->attempt = Perform(earlyHandle.get(), pending->encoded, false, pending.get());
+    });
+}
+
+// The early request's attempt when it is the one asked for, sent now and waited for; a request
+// for another address leaves it waiting.
+std::optional<Attempt> HttpClient::Session::TakeEarly(const std::string& encoded)
+{
+    const std::shared_ptr<Early> pending = CurrentEarly();
+    if (!pending || pending->encoded != encoded)
+        return std::nullopt;
+    {
+        const std::lock_guard lock(pending->lock);
+        pending->released = true;
+        pending->releasedAt = std::chrono::steady_clock::now();
+        pending->changed.notify_all();
+    }
+    pending->thread.join();
+    {
+        const std::lock_guard lock(earlyLock);
+        early.reset();
+    }
+    return std::move(pending->attempt);
+}
+
+void HttpClient::Session::Withdraw()
+{
+    std::shared_ptr<Early> pending;
+    {
+        const std::lock_guard lock(earlyLock);
+        pending = std::move(early);
+    }
+    if (!pending)
+        return;
+    {
+        const std::lock_guard lock(pending->lock);
+        pending->withdrawn = true;
+        pending->changed.notify_all();
+    }
+    pending->thread.join();
 }
 
 HttpClient::HttpClient()
@@ -243,6 +408,11 @@ const char* HttpClient::UserAgent()
 HttpClient::Answer HttpClient::Get(const std::string& url) const
 {
     return session_->Get(url);
+}
+
+void HttpClient::Prepare(const std::string& url) const
+{
+    session_->Prepare(url);
 }
 
 void HttpClient::AbortTransfers() const

@@ -41,6 +41,11 @@ public:
     // answer had arrived.
     Answer Get(const std::string& url) const;
 
+    // Announces a GET of `url` that will be asked for later, after other requests: its connection
+    // opens now, beside them, and the request is sent only when Get asks for the same `url`. A
+    // later Prepare withdraws it unsent.
+    void Prepare(const std::string& url) const;
+
     // Ends the transfer under way at once and refuses every later one: for a program that is
     // closing.
     void AbortTransfers() const;

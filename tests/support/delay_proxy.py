@@ -1,0 +1,69 @@
+#!/usr/bin/env python3
+"""A TCP proxy on 127.0.0.1 that delays each direction by a fixed time, for measuring round trips.
+
+usage: delay_proxy.py --to PORT --delay SECONDS
+
+Prints "port N" when ready. Every connection is passed to 127.0.0.1:PORT; each chunk read from
+either side is written to the other side DELAY seconds after it arrived, in order, so that a
+round trip takes twice DELAY on top of the real one. A new connection carries nothing for one
+round trip, as TCP's handshake would take on such a link.
+"""
+import argparse
+import asyncio
+import sys
+
+
+async def pipe(reader, writer, delay):
+    loop = asyncio.get_running_loop()
+    queue = asyncio.Queue()
+
+    async def deliver():
+        while True:
+            due, chunk = await queue.get()
+            wait = due - loop.time()
+            if wait > 0:
+                await asyncio.sleep(wait)
+            if chunk is None:
+                writer.close()
+                return
+            writer.write(chunk)
+            await writer.drain()
+
+    sender = asyncio.ensure_future(deliver())
+    try:
+        while True:
+            chunk = await reader.read(65536)
+            queue.put_nowait((loop.time() + delay, chunk or None))
+            if not chunk:
+                break
+        await sender
+    except (ConnectionError, OSError):
+        sender.cancel()
+        writer.close()
+
+
+async def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--to", type=int, required=True)
+    parser.add_argument("--delay", type=float, required=True)
+    options = parser.parse_args()
+
+    async def handle(client_reader, client_writer):
+        await asyncio.sleep(2 * options.delay)
+        try:
+            server_reader, server_writer = await asyncio.open_connection("127.0.0.1", options.to)
+        except OSError:
+            client_writer.close()
+            return
+        await asyncio.gather(pipe(client_reader, server_writer, options.delay),
+                             pipe(server_reader, client_writer, options.delay),
+                             return_exceptions=True)
+
+    server = await asyncio.start_server(handle, "127.0.0.1", 0)
+    print("port", server.sockets[0].getsockname()[1], flush=True)
+    async with server:
+        await server.serve_forever()
+
+
+if __name__ == "__main__":
+    sys.exit(asyncio.run(main()))
