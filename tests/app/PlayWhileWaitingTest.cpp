@@ -2,6 +2,7 @@
 // on painting and handling events, ignores the user's input, and closes when asked; the Plays
 // after the first reuse its connections.
 #include "support/FakeService.h"
+#include "support/Modal.h"
 #include "support/RealWindow.h"
 #include "support/UrlRecorder.h"
 
@@ -43,6 +44,8 @@ QJsonObject Routes()
         {DetailTarget("dropping"), QJsonObject {{"text", Detail}, {"drop-next", true}}},
         {RepliesTarget("dropping"), QJsonObject {{"text", OneReply}, {"drop-next", true}}},
         {"/cover.jpg", QJsonObject {{"text", "not an image"}}},
+        {DetailTarget("gone"), QJsonObject {{"text", R"({"message":"video not found"})"}}},
+        {RepliesTarget("gone"), QJsonObject {{"text", OneReply}}},
     };
 }
 
@@ -75,6 +78,13 @@ private:
     QWidget& widget_;
     QTimer timer_;
 };
+
+bool AskedForComments(const FakeService& service)
+{
+    const auto requests = service.Requests();
+    return std::any_of(requests.begin(), requests.end(),
+        [](const FakeService::Request& request) { return request.target.starts_with("/x/v2/reply"); });
+}
 
 int DetailRequests(const FakeService& service, const char* id)
 {
@@ -136,10 +146,41 @@ TEST(PlayWhileWaiting, AClosingWindowEndsThePlayAndOpensTheHomePageOnce)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !program.window->isVisible(); }, 5'000));
     EXPECT_FALSE(program.window->PlayRunning());
     EXPECT_EQ(browser.opened.size(), 1);
-    const auto requests = service.Requests();
-    EXPECT_TRUE(std::none_of(requests.begin(), requests.end(), [](const FakeService::Request& request) {
-        return request.target.starts_with("/x/v2/reply");
-    })) << "the steps after the cancelled request do not run";
+    EXPECT_FALSE(AskedForComments(service)) << "the steps after the cancelled request do not run";
+}
+
+TEST(PlayWhileWaiting, ThePlayGoesOnOnlyOnceItsMessageIsClosed)
+{
+    FakeService service(Routes());
+    RealWindow program(service);
+    bool askedWhileShown = true;
+    QString shown;
+    WhenModalOpens([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        shown = box->text();
+        QTest::qWait(300);
+        askedWhileShown = AskedForComments(service);
+        box->button(QMessageBox::Ok)->click();
+    });
+    program.Press("gone");
+    program.window->WaitForPlay();
+    EXPECT_EQ(shown, QString::fromUtf8("未找到该视频！"));
+    EXPECT_FALSE(askedWhileShown) << "the comments wait for the message to be closed";
+    EXPECT_TRUE(AskedForComments(service));
+}
+
+TEST(PlayWhileWaiting, AClosingWindowAlsoClosesThePlaysMessage)
+{
+    FakeService service(Routes());
+    RealWindow program(service);
+    UrlRecorder browser;
+    WhenModalOpens([&](QWidget*) { program.window->close(); });
+    program.Press("gone");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !program.window->isVisible(); }, 5'000));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(browser.opened.size(), 1);
+    EXPECT_FALSE(AskedForComments(service));
 }
 
 TEST(PlayWhileWaiting, LaterPlaysReuseTheConnectionsOfTheFirst)
