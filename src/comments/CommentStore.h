@@ -7,4 +7,7 @@ struct CommentStore {
     TextArray CommentTexts;
     TextArray CommentAuthors;
     TextArray CommentAvatars;
+    // Whether the selection of several rows was already warned of: it is warned of once, until
+    // the selection is back to one row or none.
+    bool warnedOfSeveralRows = false;
 };

@@ -62,13 +62,16 @@ void LoadComments(Host& host, CommentStore& store, const Text& address)
     }
 }
 
-void OnCommentSelection(Host& host, const CommentStore& store)
+void OnCommentSelection(Host& host, CommentStore& store)
 {
     const std::vector<int> rows = host.SelectedRows(List);
     if (rows.size() > 1) {
-        host.ShowMessage(Local("请只选择一项！"), MessageStyle::Error);
+        if (!store.warnedOfSeveralRows)
+            host.ShowMessage(Local("请只选择一项！"), MessageStyle::Error);
+        store.warnedOfSeveralRows = true;
         return;
     }
+    store.warnedOfSeveralRows = false;
     if (rows.empty())
         return;
     const auto entry = static_cast<size_t>(rows.front());

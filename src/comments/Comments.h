@@ -15,6 +15,6 @@ Text CommentRequestFor(const Text& address);
 // (floor, text) to the comment list and an entry to each array of `store` for every one.
 void LoadComments(Host& host, CommentStore& store, const Text& address);
 
-// Warns when more than one comment row is selected; with exactly one, shows its author and its
-// text with real line breaks beside the row.
-void OnCommentSelection(Host& host, const CommentStore& store);
+// Warns when more than one comment row is selected, once for a selection that goes on growing;
+// with exactly one, shows its author and its text with real line breaks beside the row.
+void OnCommentSelection(Host& host, CommentStore& store);

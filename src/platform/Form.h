@@ -35,6 +35,7 @@ struct ControlForm {
     Text caption; // starting text of labels, buttons and edit boxes
     bool takesFocus;
     Text target = {}; // the address a hyperlink label opens
+    Text accessibleName = {}; // what a screen reader calls the control; its caption when empty
 };
 
 struct ListColumn {

@@ -94,21 +94,43 @@ TEST(OnCommentSelection, WarnsWhenMoreThanOneRowIsSelected)
 {
     FakeHost host;
     host.SelectRows({0, 1});
-    OnCommentSelection(host, TwoComments());
+    CommentStore store = TwoComments();
+    OnCommentSelection(host, store);
     EXPECT_THAT(host.Messages(), ElementsAre(Message {Local("请只选择一项！"), MessageStyle::Error}));
     EXPECT_TRUE(host.RowDetails().empty());
+}
+
+// Shift+Down, three times from one row: the selection grows to two, three and four rows in one
+// gesture, which is warned of once; back at one row, the next growth is warned of again.
+TEST(OnCommentSelection, WarnsOncePerGestureThatSelectsSeveralRows)
+{
+    struct Step {
+        std::vector<int> selected;
+        bool warned;
+    };
+    FakeHost host;
+    CommentStore store = TwoComments();
+    for (const Step& step :
+        {Step {{0}, false}, Step {{0, 1}, true}, Step {{0, 1, 2}, false}, Step {{0, 1, 2, 3}, false},
+            Step {{2}, false}, Step {{2, 3}, true}, Step {{}, false}, Step {{0, 3}, true}}) {
+        const size_t before = host.Messages().size();
+        host.SelectRows(step.selected);
+        OnCommentSelection(host, store);
+        EXPECT_EQ(host.Messages().size() - before, step.warned ? 1u : 0u) << step.selected.size() << " rows";
+    }
 }
 
 TEST(OnCommentSelection, ShowsTheOneSelectedCommentWithRealLineBreaks)
 {
     FakeHost host;
     host.SelectRows({0});
-    OnCommentSelection(host, TwoComments());
+    CommentStore store = TwoComments();
+    OnCommentSelection(host, store);
     EXPECT_TRUE(host.Messages().empty());
     EXPECT_EQ(host.RowDetails(), (std::map<int, Text> {{0, Local("名\\字：\r\n一\r\n二")}}));
 
     FakeHost nothingSelected;
-    OnCommentSelection(nothingSelected, TwoComments());
+    OnCommentSelection(nothingSelected, store);
     EXPECT_TRUE(nothingSelected.Messages().empty() && nothingSelected.RowDetails().empty());
 }
 

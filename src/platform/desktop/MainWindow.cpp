@@ -95,8 +95,11 @@ QPlainTextEdit* MakeMultiLineEdit(QWidget* parent, const ControlForm& form)
     auto* edit = new QPlainTextEdit(ToQString(form.caption), parent);
     edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A scroll bar once the text does not fit, and Tab goes to the next control rather than into
+    // the text, which a copy would carry along.
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit->setTabChangesFocus(true);
     PaintBlackOnWhite(edit);
     return edit;
 }
@@ -200,6 +203,7 @@ QWidget* MainWindow::MakeControl(
     case ControlKind::FileDialog: widget = MakeFileDialog(this); break;
     }
     widget->setObjectName(QStringFromUtf8(ControlName(form.name)));
+    widget->setAccessibleName(ToQString(form.accessibleName.empty() ? form.caption : form.accessibleName));
     widget->setFocusPolicy(form.takesFocus ? Qt::StrongFocus : Qt::NoFocus);
     if (form.kind != ControlKind::FileDialog)
         widget->setGeometry(form.geometry.left, form.geometry.top, form.geometry.width, form.geometry.height);
@@ -226,6 +230,8 @@ void MainWindow::Bind(const WindowEvents& events)
     events_ = events;
     if (auto* play = ControlAs<QPushButton>(Control::播放); play && events_.playClicked)
         connect(play, &QPushButton::clicked, this, [this] { StartPlay(); });
+    if (auto* address = ControlAs<QLineEdit>(Control::地址框); address && events_.playClicked)
+        connect(address, &QLineEdit::returnPressed, this, [this] { StartPlay(); });
     if (auto* copy = ControlAs<QPushButton>(Control::复制); copy && events_.copyClicked)
         connect(copy, &QPushButton::clicked, this, [this] { events_.copyClicked(); });
     if (auto* list = ControlAs<QTreeWidget>(Control::超级列表框1); list && events_.commentSelectionChanged)

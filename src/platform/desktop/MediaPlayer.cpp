@@ -205,6 +205,7 @@ QToolButton* MakeButton(QWidget* parent, QStyle::StandardPixmap icon, const QStr
     auto* button = new QToolButton(parent);
     button->setIcon(parent->style()->standardIcon(icon));
     button->setToolTip(tip);
+    button->setAccessibleName(tip);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
@@ -240,14 +241,19 @@ void MediaPlayer::BuildControlBar()
     row->setContentsMargins(2, 0, 2, 0);
     row->setSpacing(2);
 
-    playPause_ = MakeButton(controlBar_, QStyle::SP_MediaPlay, tr("Play or pause"));
-    stop_ = MakeButton(controlBar_, QStyle::SP_MediaStop, tr("Stop"));
+    playPause_ = MakeButton(controlBar_, QStyle::SP_MediaPlay, QString::fromUtf8("播放/暂停"));
+    stop_ = MakeButton(controlBar_, QStyle::SP_MediaStop, QString::fromUtf8("停止"));
     seek_ = new QSlider(Qt::Horizontal, controlBar_);
+    seek_->setToolTip(QString::fromUtf8("播放进度"));
+    seek_->setAccessibleName(seek_->toolTip());
     seek_->setFocusPolicy(Qt::NoFocus);
     seek_->setRange(0, 0);
     time_ = new QLabel(QStringLiteral("0:00 / 0:00"), controlBar_);
-    mute_ = MakeButton(controlBar_, QStyle::SP_MediaVolume, tr("Mute"));
+    time_->setAccessibleName(QString::fromUtf8("播放时间"));
+    mute_ = MakeButton(controlBar_, QStyle::SP_MediaVolume, QString::fromUtf8("静音"));
     volume_ = new QSlider(Qt::Horizontal, controlBar_);
+    volume_->setToolTip(QString::fromUtf8("音量"));
+    volume_->setAccessibleName(volume_->toolTip());
     volume_->setFocusPolicy(Qt::NoFocus);
     volume_->setRange(0, 100);
     volume_->setValue(50);

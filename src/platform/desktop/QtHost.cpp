@@ -34,6 +34,23 @@ QMessageBox::Icon IconOf(MessageStyle style)
     return QMessageBox::NoIcon;
 }
 
+// A tooltip that shows `text` as plain text, with its line breaks, whatever it holds.
+QString PlainToolTip(const QString& text)
+{
+    return Qt::convertFromPlainText(QString(text).remove(u'\r'), Qt::WhiteSpaceNormal);
+}
+
+// Whether the label shows less than its whole caption: a line wider than the label, or more
+// lines than it has room for (one at least: the form's labels are one line high).
+bool IsCutOff(const QLabel& label)
+{
+    const QFontMetrics metrics = label.fontMetrics();
+    const QString text = QString(label.text()).remove(u'\r');
+    const qsizetype lines = text.count(u'\n') + 1;
+    const int linesThatFit = std::max(1, label.contentsRect().height() / metrics.lineSpacing());
+    return metrics.size(0, text).width() > label.contentsRect().width() || lines > linesThatFit;
+}
+
 QString PathToQString(const std::filesystem::path& path)
 {
     return QString::fromStdU16String(path.u16string());
@@ -145,8 +162,10 @@ void QtHost::WriteEditText(Control box, const Text& text)
 void QtHost::WriteLabelCaption(Control label, const Text& caption)
 {
     OnWindowThreadLater([=, this] {
-        if (auto* widget = window_.ControlAs<QLabel>(label))
+        if (auto* widget = window_.ControlAs<QLabel>(label)) {
             widget->setText(ToQString(caption));
+            widget->setToolTip(IsCutOff(*widget) ? PlainToolTip(widget->text()) : QString());
+        }
     });
 }
 
@@ -220,7 +239,7 @@ void QtHost::ShowRowDetails(Control list, int row, const Text& details)
         QTreeWidgetItem* item = tree ? tree->topLevelItem(row) : nullptr;
         if (item == nullptr)
             return;
-        const QString tip = Qt::convertFromPlainText(ToQString(details), Qt::WhiteSpaceNormal);
+        const QString tip = PlainToolTip(ToQString(details));
         for (int column = 0; column < tree->columnCount(); ++column)
             item->setToolTip(column, tip);
         const QRect rowArea = tree->visualItemRect(item);

@@ -1,0 +1,142 @@
+// What a user expects of the window beyond its form: Enter plays, one warning per gesture, the
+// whole of a cut-off text in a tooltip, Tab out of the download box, and names in Chinese for
+// screen readers and on the player's bar.
+#include "platform/desktop/MediaPlayer.h"
+#include "support/FakeService.h"
+#include "support/RealWindow.h"
+
+#include <QJsonObject>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString DetailTarget(const char* id)
+{
+    return QString("/clip/v1/video/detail?video_id=%1&need_playurl=1").arg(id);
+}
+
+QString RepliesTarget(const char* id)
+{
+    return QString("/x/v2/reply?type=5&pn=1&oid=%1&sort=1").arg(id);
+}
+
+const QString LongDescription = "第一行<b>不是粗体</b>\\n第二行\\n第三行";
+
+QJsonObject Routes()
+{
+    QString replies;
+    for (int floor = 4; floor >= 1; --floor)
+        replies += QString(R"(%1{"floor":%2,"content":{"message":"第%2条"},"member":{"uname":"u"}})")
+                       .arg(floor == 4 ? "" : ",")
+                       .arg(floor);
+    return {
+        {DetailTarget("7"),
+            QJsonObject {{"text",
+                R"({"message":"success","data":{"item":{"watched_num":5,
+                "video_playurl":"https://media.example/a/very/long/path/to/the/video/file/of/this/clip/1175133.mp4?with=a&long=query&string=that&does=not&fit=at+all+in+the+box",
+                "description":")"
+                    + LongDescription
+                    + R"("},"user":{"name":"一个名字很长很长很长很长很长很长的发布者"}}})"}}},
+        {RepliesTarget("7"), QJsonObject {{"text", R"({"data":{"replies":[)" + replies + "]}}"}}},
+    };
+}
+
+TEST(EverydayUse, EnterInTheAddressBoxPlays)
+{
+    FakeService service(Routes());
+    RealWindow program(service);
+    auto* address = program.window->ControlAs<QLineEdit>(Control::地址框);
+    address->setText("7");
+    address->setFocus();
+    QTest::keyClick(address, Qt::Key_Return);
+    program.window->WaitForPlay();
+    EXPECT_EQ(program.window->ControlAs<QLabel>(Control::播放量)->text(), QString::fromUtf8("播放量：5"));
+}
+
+TEST(EverydayUse, ShiftDownThreeTimesWarnsOnce)
+{
+    FakeService service(Routes());
+    RealWindow program(service);
+    ASSERT_TRUE(program.Play("7").isEmpty());
+    auto* list = program.window->ControlAs<QTreeWidget>(Control::超级列表框1);
+    ASSERT_EQ(list->topLevelItemCount(), 4);
+
+    QStringList warnings;
+    QTimer answering;
+    QObject::connect(&answering, &QTimer::timeout, [&warnings] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            warnings << box->text();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    answering.start(10);
+    list->setFocus();
+    QTest::mouseClick(
+        list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
+    for (int press = 0; press < 3; ++press) {
+        QTest::keyClick(list, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::qWait(100);
+    }
+    EXPECT_EQ(list->selectedItems().size(), 4);
+    EXPECT_EQ(warnings, QStringList {QString::fromUtf8("请只选择一项！")});
+}
+
+TEST(EverydayUse, CutOffTextsShowWhole)
+{
+    FakeService service(Routes());
+    RealWindow program(service);
+    ASSERT_TRUE(program.Play("7").isEmpty());
+    const auto tip = [&](Control label) { return program.window->ControlAs<QLabel>(label)->toolTip(); };
+    const auto shown = [](const QString& tooltip) {
+        QTextDocument document;
+        document.setHtml(tooltip);
+        return document.toPlainText().replace(QChar::LineSeparator, u'\n');
+    };
+    EXPECT_EQ(shown(tip(Control::描述)), QString::fromUtf8("第一行<b>不是粗体</b>\n第二行\n第三行"))
+        << "the whole description, as plain text with its line breaks";
+    EXPECT_TRUE(tip(Control::发布者).contains(QString::fromUtf8("一个名字很长很长很长很长很长很长的发布者")));
+    EXPECT_TRUE(tip(Control::播放量).isEmpty()) << "a caption that fits has no tooltip";
+
+    auto* download = program.window->ControlAs<QPlainTextEdit>(Control::下载地址框);
+    EXPECT_TRUE(download->verticalScrollBar()->isVisible()) << "the long address does not fit";
+    const QString address = download->toPlainText();
+    download->setFocus();
+    QTest::keyClick(download, Qt::Key_Tab);
+    EXPECT_EQ(download->toPlainText(), address) << "Tab types nothing into the address";
+    EXPECT_FALSE(download->hasFocus()) << "Tab moves the focus on";
+}
+
+TEST(EverydayUse, ControlsHaveChineseNamesForScreenReaders)
+{
+    FakeService service(Routes());
+    RealWindow program(service);
+    struct Case {
+        Control control;
+        const char* name;
+    };
+    for (const Case& c : {Case {Control::地址框, "视频页面地址"}, Case {Control::播放, "播放"},
+             Case {Control::超级列表框1, "评论列表"}, Case {Control::封面, "视频封面，点击保存"},
+             Case {Control::下载地址框, "视频文件地址"}, Case {Control::复制, "复制下载地址"},
+             Case {Control::播放器, "视频播放器"}, Case {Control::描述, "视频描述"}})
+        EXPECT_EQ(program.window->ControlWidget(c.control)->accessibleName(), QString::fromUtf8(c.name))
+            << c.name;
+
+    QStringList barNames;
+    for (QWidget* part : program.window->ControlAs<MediaPlayer>(Control::播放器)->findChildren<QWidget*>())
+        if (!part->toolTip().isEmpty())
+            barNames << part->toolTip() + "/" + part->accessibleName();
+    barNames.sort();
+    EXPECT_EQ(barNames,
+        (QStringList {QString::fromUtf8("停止/停止"), QString::fromUtf8("播放/暂停/播放/暂停"),
+            QString::fromUtf8("播放进度/播放进度"), QString::fromUtf8("静音/静音"),
+            QString::fromUtf8("音量/音量")}));
+}
+
+} // namespace
