@@ -6,7 +6,9 @@
 #include "support/RealWindow.h"
 
 #include <QJsonObject>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextDocument>
@@ -58,6 +60,34 @@ TEST(EverydayUse, EnterInTheAddressBoxPlays)
     QTest::keyClick(address, Qt::Key_Return);
     program.window->WaitForPlay();
     EXPECT_EQ(program.window->ControlAs<QLabel>(Control::播放量)->text(), QString::fromUtf8("播放量：5"));
+}
+
+// A link dragged from a browser or a file manager, as an address or as text, anywhere on the window.
+TEST(EverydayUse, ADroppedLinkIsPlayed)
+{
+    FakeService service(Routes());
+    RealWindow program(service);
+    auto* address = program.window->ControlAs<QLineEdit>(Control::地址框);
+    auto* target = program.window->ControlWidget(Control::地址框);
+    for (const bool asUrl : {true, false}) {
+        address->setText("something else");
+        program.window->ControlAs<QLabel>(Control::播放量)->clear();
+        QMimeData data;
+        if (asUrl)
+            data.setUrls({QUrl(QString::fromStdString(VideoPagePrefix + "7"))});
+        else
+            data.setText(QString::fromStdString(VideoPagePrefix + "7") + "\r\nsecond line");
+        const QPoint at = target->mapTo(program.window, target->rect().center());
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(program.window, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(program.window, &drop);
+        program.window->WaitForPlay();
+        EXPECT_EQ(address->text(), QString::fromStdString(VideoPagePrefix + "7")) << asUrl;
+        EXPECT_EQ(program.window->ControlAs<QLabel>(Control::播放量)->text(), QString::fromUtf8("播放量：5")) << asUrl;
+    }
+    EXPECT_FALSE(target->acceptDrops()) << "the address box leaves drops to the window";
 }
 
 TEST(EverydayUse, ShiftDownThreeTimesWarnsOnce)

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMimeData>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -185,6 +186,11 @@ MainWindow::MainWindow(const WindowForm& form, const NetworkOverrides& overrides
         controls_[control.name] = MakeControl(control, form, overrides);
     move(form.outer.left, form.outer.top);
     FitFrameToOuterSize();
+    // A link dropped anywhere on the window is played; the edit boxes would take it as typing.
+    setAcceptDrops(true);
+    for (const Control box : {Control::地址框, Control::下载地址框})
+        if (QWidget* edit = ControlWidget(box))
+            edit->setAcceptDrops(false);
 }
 
 QWidget* MainWindow::MakeControl(
@@ -299,6 +305,35 @@ void MainWindow::closeEvent(QCloseEvent* event)
     event->accept();
     if (events_.destroying)
         events_.destroying();
+}
+
+namespace {
+
+// The link a drop carries: its first address, or the first line of its text.
+QString DroppedLink(const QMimeData& data)
+{
+    if (data.hasUrls() && !data.urls().isEmpty())
+        return data.urls().constFirst().toString();
+    return data.text().section(u'\n', 0, 0).remove(u'\r');
+}
+
+} // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (events_.playClicked && !DroppedLink(*event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    const QString link = DroppedLink(*event->mimeData());
+    auto* address = ControlAs<QLineEdit>(Control::地址框);
+    if (link.isEmpty() || address == nullptr || PlayRunning())
+        return;
+    event->acceptProposedAction();
+    address->setText(link);
+    StartPlay();
 }
 
 void MainWindow::moveEvent(QMoveEvent* event)

@@ -6,6 +6,7 @@
 #include <mpv/render_gl.h>
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QOpenGLContext>
@@ -281,6 +282,15 @@ void MediaPlayer::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     picture_->setGeometry(0, 0, width(), height() - ControlBarHeight);
     controlBar_->setGeometry(0, height() - ControlBarHeight, width(), ControlBarHeight);
+}
+
+void MediaPlayer::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        Command({"cycle", "pause"});
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void MediaPlayer::Command(std::initializer_list<const char*> arguments)

@@ -40,6 +40,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Space toggles pause.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildControlBar();

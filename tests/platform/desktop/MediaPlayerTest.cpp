@@ -3,7 +3,10 @@
 #include "support/ShortVideo.h"
 
 #include <QJsonObject>
+#include <QApplication>
+#include <QSlider>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +59,30 @@ TEST_F(MediaPlayerTest, PlaysAWebAddressAtOnceAndCloseReleasesIt)
     player.Close();
     EXPECT_TRUE(PlayerSays("idle-active", "yes"));
     EXPECT_EQ(player.Property("playlist-count"), "0");
+}
+
+// Space pauses and plays on, and the wheel over the volume slider turns the volume.
+TEST_F(MediaPlayerTest, AnswersSpaceAndTheWheelAsPlayersDo)
+{
+    player.Open(QString::fromStdString(service.Url("/short.mp4")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.Property("time-pos").toDouble() > 0; }, 20'000));
+    player.setFocus();
+    QTest::keyClick(&player, Qt::Key_Space);
+    EXPECT_TRUE(PlayerSays("pause", "yes"));
+    QTest::keyClick(&player, Qt::Key_Space);
+    EXPECT_TRUE(PlayerSays("pause", "no"));
+
+    QSlider* volume = nullptr;
+    for (auto* slider : player.findChildren<QSlider*>())
+        if (slider->accessibleName() == QString::fromUtf8("音量"))
+            volume = slider;
+    ASSERT_NE(volume, nullptr);
+    const QPoint middle = volume->rect().center();
+    QWheelEvent up(middle, volume->mapToGlobal(middle), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
+        Qt::NoScrollPhase, false);
+    QApplication::sendEvent(volume, &up);
+    EXPECT_GT(volume->value(), 50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.Property("volume").toDouble() > 50; }, 5'000));
 }
 
 TEST_F(MediaPlayerTest, OpensOnlyHttpAndHttpsAddresses)
