@@ -1,6 +1,6 @@
 #include "app/Program.h"
 
-int main()
+int main(int argumentCount, char** arguments)
 {
-    return RunClipscope();
+    return RunClipscope(std::vector<const char*>(arguments, arguments + argumentCount));
 }

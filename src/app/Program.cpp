@@ -4,6 +4,7 @@
 #include "app/MainWindowForm.h"
 #include "app/Settings.h"
 #include "comments/Comments.h"
+#include "platform/desktop/CommandLine.h"
 #include "platform/desktop/Desktop.h"
 #include "video/VideoDetail.h"
 
@@ -63,13 +64,17 @@ WindowEvents MainWindowEvents(Host& host, GlobalState& state)
     };
 }
 
-int RunClipscope()
+int RunClipscope(const std::vector<const char*>& arguments)
 {
+    const CommandLine command = ReadCommandLine(arguments);
+    if (command.exitCode)
+        return *command.exitCode;
+
     InitGlobalState();
     std::atexit(ReleaseGlobalState);
 
     Desktop desktop(MainWindowForm());
     desktop.Bind(MainWindowEvents(desktop.host(), ProgramState()));
-    desktop.Run();
+    desktop.Run(command.address);
     return 0;
 }

@@ -4,8 +4,11 @@
 #include "platform/Form.h"
 #include "platform/Host.h"
 
-// Runs the program: global state, the main window and its event loop. Returns the exit code.
-int RunClipscope();
+#include <vector>
+
+// Runs the program: reads the command line, then the global state, the main window and its
+// event loop. Returns the exit code.
+int RunClipscope(const std::vector<const char*>& arguments);
 
 // The handlers of the main window's events, working on `host` and `state`.
 WindowEvents MainWindowEvents(Host& host, GlobalState& state);

@@ -5,8 +5,8 @@
 #include "support/FakeService.h"
 #include "support/RealWindow.h"
 
-#include <QJsonObject>
 #include <QDropEvent>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -85,7 +85,8 @@ TEST(EverydayUse, ADroppedLinkIsPlayed)
         QApplication::sendEvent(program.window, &drop);
         program.window->WaitForPlay();
         EXPECT_EQ(address->text(), QString::fromStdString(VideoPagePrefix + "7")) << asUrl;
-        EXPECT_EQ(program.window->ControlAs<QLabel>(Control::播放量)->text(), QString::fromUtf8("播放量：5")) << asUrl;
+        EXPECT_EQ(program.window->ControlAs<QLabel>(Control::播放量)->text(), QString::fromUtf8("播放量：5"))
+            << asUrl;
     }
     EXPECT_FALSE(target->acceptDrops()) << "the address box leaves drops to the window";
 }

@@ -127,7 +127,8 @@ TEST_F(MainWindowTest, EditBoxesListAndPictureAreSetUpAsTheFormSays)
     EXPECT_FALSE(download->isReadOnly());
     EXPECT_EQ(download->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     EXPECT_EQ(download->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere) << "a long address wraps";
-    EXPECT_EQ(download->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded) << "a scroll bar once it does not fit";
+    EXPECT_EQ(download->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded)
+        << "a scroll bar once it does not fit";
     EXPECT_TRUE(download->tabChangesFocus());
     EXPECT_EQ(download->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(download->palette().color(QPalette::Base), Qt::white);

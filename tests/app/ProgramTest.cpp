@@ -1,11 +1,19 @@
 #include "app/Program.h"
 #include "app/GlobalState.h"
+#include "app/MainWindowForm.h"
 #include "app/Settings.h"
+#include "comments/Comments.h"
+#include "platform/desktop/Desktop.h"
 #include "platform/desktop/MainWindow.h"
 #include "support/FakeHost.h"
+#include "support/FakeService.h"
 #include "support/UrlRecorder.h"
+#include "video/VideoDetail.h"
 
 #include <QApplication>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -45,11 +53,32 @@ TEST(RunClipscope, StartsEmptyAndOnCloseOpensTheHomePageOnceAndEndsWithZero)
             window->close();
     });
 
-    EXPECT_EQ(RunClipscope(), 0);
+    EXPECT_EQ(RunClipscope({"clipscope"}), 0);
     EXPECT_TRUE(sawWindow);
     EXPECT_TRUE(startedEmpty);
     EXPECT_EQ(browser.opened, QStringList {QString::fromStdString(HomePageUrl)});
     EXPECT_EQ(OpenMainWindow(), nullptr);
+}
+
+// An address on the command line: the window opens with it in the address box and plays it, and
+// closing the window still ends the event loop.
+TEST(DesktopRun, PlaysTheAddressItIsGiven)
+{
+    FakeService service({{"/clip/v1/video/detail?video_id=42%20&need_playurl=1",
+        QJsonObject {{"text", R"({"message":"success","data":{"item":{"watched_num":3}}})"}}}});
+    GlobalState state;
+    Desktop desktop(MainWindowForm(), service.Reaching({DetailApiHost, ReplyApiHost}));
+    desktop.Bind(MainWindowEvents(desktop.host(), state));
+    MainWindow& window = desktop.window();
+    QString addressShown;
+    QTimer::singleShot(0, [&] {
+        addressShown = window.ControlAs<QLineEdit>(Control::地址框)->text();
+        window.WaitForPlay();
+        window.close();
+    });
+    desktop.Run(VideoPagePrefix + "42 ");
+    EXPECT_EQ(addressShown, QString::fromStdString(VideoPagePrefix + "42 "));
+    EXPECT_EQ(window.ControlAs<QLabel>(Control::播放量)->text(), QString::fromUtf8("播放量：3"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/desktop/MainWindow.h"
 #include "platform/desktop/QtHost.h"
+#include "platform/desktop/QtText.h"
 
 #include "platform/Trace.h"
 
@@ -92,8 +93,10 @@ void Desktop::Show()
         parts_->events.created();
 }
 
-void Desktop::Run()
+void Desktop::Run(const std::optional<Text>& address)
 {
     Show();
+    if (address)
+        parts_->window.PlayAddress(ToQString(*address));
     QApplication::exec();
 }

@@ -26,8 +26,9 @@ public:
 
     // Shows the window and reports it created.
     void Show();
-    // Shows the window, reports it created, and handles its events until it is closed.
-    void Run();
+    // Shows the window, reports it created, plays `address` when one is given, and handles the
+    // window's events until it is closed.
+    void Run(const std::optional<Text>& address = std::nullopt);
 
 private:
     struct Parts;

@@ -7,10 +7,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QMimeData>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -328,12 +328,18 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 void MainWindow::dropEvent(QDropEvent* event)
 {
     const QString link = DroppedLink(*event->mimeData());
-    auto* address = ControlAs<QLineEdit>(Control::地址框);
-    if (link.isEmpty() || address == nullptr || PlayRunning())
+    if (link.isEmpty() || PlayRunning())
         return;
     event->acceptProposedAction();
-    address->setText(link);
-    StartPlay();
+    PlayAddress(link);
+}
+
+void MainWindow::PlayAddress(const QString& address)
+{
+    if (auto* box = ControlAs<QLineEdit>(Control::地址框); box && !PlayRunning()) {
+        box->setText(address);
+        StartPlay();
+    }
 }
 
 void MainWindow::moveEvent(QMoveEvent* event)

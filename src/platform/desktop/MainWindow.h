@@ -56,6 +56,8 @@ public:
     bool PlayRunning() const;
     // Handles the window's events until the Play under way, if any, has ended.
     void WaitForPlay();
+    // Puts `address` in 地址框 and plays it, as typing it and pressing 播放 would.
+    void PlayAddress(const QString& address);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

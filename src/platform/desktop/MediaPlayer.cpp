@@ -6,8 +6,8 @@
 #include <mpv/render_gl.h>
 
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>

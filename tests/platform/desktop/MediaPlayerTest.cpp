@@ -2,8 +2,8 @@
 #include "support/FakeService.h"
 #include "support/ShortVideo.h"
 
-#include <QJsonObject>
 #include <QApplication>
+#include <QJsonObject>
 #include <QSlider>
 #include <QTest>
 #include <QWheelEvent>

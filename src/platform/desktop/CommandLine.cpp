@@ -1,0 +1,61 @@
+#include "platform/desktop/CommandLine.h"
+
+#include "platform/desktop/QtText.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int WrongUsage = 2;
+
+void Print(std::FILE* stream, const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+CommandLine ReadCommandLine(const std::vector<const char*>& arguments)
+{
+    QCoreApplication::setApplicationName("clipscope");
+    QCoreApplication::setApplicationVersion(CLIPSCOPE_VERSION);
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Looks up a short video: details, cover, comments and playback.");
+    const QCommandLineOption help({"h", "help"}, "Displays this help.");
+    parser.addOption(help);
+    const QCommandLineOption version = parser.addVersionOption();
+    parser.addPositionalArgument(
+        "address", "The address of a short-video page, played at once.", "[address]");
+
+    QStringList words;
+    for (const char* argument : arguments)
+        words << QString::fromLocal8Bit(argument);
+    if (!parser.parse(words)) {
+        Print(stderr, "clipscope: " + parser.errorText() + "\nTry 'clipscope --help'.\n");
+        return {std::nullopt, WrongUsage};
+    }
+    if (parser.isSet(help)) {
+        // The usage line names the program as it is installed, however it was started.
+        QString text = parser.helpText();
+        text.replace(0, text.indexOf(" [options]"), "Usage: clipscope");
+        Print(stdout, text);
+        return {std::nullopt, 0};
+    }
+    if (parser.isSet(version)) {
+        Print(stdout, "clipscope " CLIPSCOPE_VERSION "\n");
+        return {std::nullopt, 0};
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1) {
+        Print(stderr, "clipscope: one address at most\nTry 'clipscope --help'.\n");
+        return {std::nullopt, WrongUsage};
+    }
+    if (positional.isEmpty())
+        return {};
+    return {FromQString(positional.constFirst()), std::nullopt};
+}
