@@ -36,7 +36,7 @@ void OnMainWindowCreated()
 
 void OnMainWindowDestroying(Host& host)
 {
-    host.OpenInBrowser(HomePageUrl);
+    host.OpenInBrowser(HomePageUrl());
 }
 
 void OnPlayClicked(Host& host, GlobalState& state)

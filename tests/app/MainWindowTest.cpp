@@ -172,7 +172,7 @@ TEST_F(MainWindowTest, HyperlinkOpensItsTargetInTheBrowser)
     UrlRecorder browser;
     auto* link = Find<QLabel>("超级链接框1");
     QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(10, link->height() / 2));
-    EXPECT_EQ(browser.opened, QStringList {QString::fromStdString(HomePageUrl)});
+    EXPECT_EQ(browser.opened, QStringList {QString::fromStdString(HomePageUrl())});
 }
 
 } // namespace

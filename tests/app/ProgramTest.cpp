@@ -11,10 +11,14 @@
 #include "video/VideoDetail.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -24,7 +28,7 @@ TEST(OnMainWindowDestroying, OpensTheHomePageAndNothingElse)
 {
     FakeHost host;
     OnMainWindowDestroying(host);
-    EXPECT_EQ(host.OpenedInBrowser(), std::vector<Text> {HomePageUrl});
+    EXPECT_EQ(host.OpenedInBrowser(), std::vector<Text> {HomePageUrl()});
     EXPECT_TRUE(host.Messages().empty());
     EXPECT_FALSE(host.WroteAnyControl());
 }
@@ -56,12 +60,27 @@ TEST(RunClipscope, StartsEmptyAndOnCloseOpensTheHomePageOnceAndEndsWithZero)
     EXPECT_EQ(RunClipscope({"clipscope"}), 0);
     EXPECT_TRUE(sawWindow);
     EXPECT_TRUE(startedEmpty);
-    EXPECT_EQ(browser.opened, QStringList {QString::fromStdString(HomePageUrl)});
+    EXPECT_EQ(browser.opened, QStringList {QString::fromStdString(HomePageUrl())});
     EXPECT_EQ(OpenMainWindow(), nullptr);
 }
 
 // An address on the command line: the window opens with it in the address box and plays it, and
 // closing the window still ends the event loop.
+// The home page is the project's own page, present beside the program, with its pictures.
+TEST(HomePageUrl, IsTheProjectsPageBesideTheProgram)
+{
+    const QUrl url(QString::fromStdString(HomePageUrl()));
+    ASSERT_TRUE(url.isLocalFile()) << HomePageUrl();
+    QFile page(url.toLocalFile());
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << url.toLocalFile().toStdString();
+    const QString html = QString::fromUtf8(page.readAll());
+    for (const char* part :
+        {"Clipscope", "GPL-3.0-or-later", "Version 0.1.0", "src=\"window.png\"", "src=\"play.png\""})
+        EXPECT_TRUE(html.contains(QString::fromUtf8(part))) << part;
+    for (const char* picture : {"window.png", "play.png"})
+        EXPECT_TRUE(QFileInfo(QFileInfo(page).dir(), picture).size() > 0) << picture;
+}
+
 TEST(DesktopRun, PlaysTheAddressItIsGiven)
 {
     FakeService service({{"/clip/v1/video/detail?video_id=42%20&need_playurl=1",

@@ -5,22 +5,25 @@
 #include <QStringList>
 #include <QUrl>
 
-// Takes the place of the default browser for http and https addresses while it exists.
+// Takes the place of the default browser for http, https and file addresses while it exists.
 class UrlRecorder : public QObject {
     Q_OBJECT
 public:
     UrlRecorder()
     {
-        QDesktopServices::setUrlHandler("http", this, "open");
-        QDesktopServices::setUrlHandler("https", this, "open");
+        for (const char* scheme : Schemes)
+            QDesktopServices::setUrlHandler(scheme, this, "open");
     }
     ~UrlRecorder() override
     {
-        QDesktopServices::unsetUrlHandler("http");
-        QDesktopServices::unsetUrlHandler("https");
+        for (const char* scheme : Schemes)
+            QDesktopServices::unsetUrlHandler(scheme);
     }
 
     QStringList opened;
+
+private:
+    static constexpr const char* Schemes[] = {"http", "https", "file"};
 
 public slots:
     void open(const QUrl& url) { opened << url.toString(); }

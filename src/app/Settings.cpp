@@ -1,0 +1,13 @@
+#include "app/Settings.h"
+
+#include "platform/ProgramFiles.h"
+
+const Text& HomePageUrl()
+{
+    static const Text url = [] {
+        const std::filesystem::path page = "share/clipscope/homepage/index.html";
+        const std::filesystem::path found = FindProgramFile(page);
+        return FileUrl(found.empty() ? ProgramFolder().parent_path() / page : found);
+    }();
+    return url;
+}
