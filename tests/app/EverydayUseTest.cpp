@@ -144,6 +144,30 @@ TEST(EverydayUse, CutOffTextsShowWhole)
     EXPECT_FALSE(download->hasFocus()) << "Tab moves the focus on";
 }
 
+// A double-click on the picture shows the player alone on the whole screen; Esc, or another
+// double-click, puts it back at its place in a window of the form's size.
+TEST(EverydayUse, ADoubleClickOnThePictureTogglesFullScreen)
+{
+    FakeService service(Routes());
+    RealWindow program(service);
+    auto* player = program.window->ControlAs<MediaPlayer>(Control::播放器);
+    const QRect place = player->geometry();
+    const QSize windowSize = program.window->size();
+    const QPoint onPicture(place.width() / 2, place.height() / 3);
+    for (const bool leaveWithEscape : {true, false}) {
+        QTest::mouseDClick(player, Qt::LeftButton, {}, onPicture);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return program.window->isFullScreen(); }, 2'000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return player->geometry() == program.window->rect(); }, 2'000));
+        if (leaveWithEscape)
+            QTest::keyClick(player, Qt::Key_Escape);
+        else
+            QTest::mouseDClick(player, Qt::LeftButton, {}, onPicture);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !program.window->isFullScreen(); }, 2'000));
+        EXPECT_EQ(player->geometry(), place);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return program.window->size() == windowSize; }, 2'000));
+    }
+}
+
 TEST(EverydayUse, ControlsHaveChineseNamesForScreenReaders)
 {
     FakeService service(Routes());

@@ -222,7 +222,37 @@ QWidget* MainWindow::MakePlayer(const WindowForm& window, const NetworkOverrides
         .referrer = LocalToUtf8(window.playerReferrer),
         .userAgent = HttpClient::UserAgent(),
     };
-    return new MediaPlayer(this, options, overrides);
+    auto* player = new MediaPlayer(this, options, overrides);
+    player->OnFullScreenWanted([this](bool fullScreen) { SetPlayerFullScreen(fullScreen); });
+    return player;
+}
+
+void MainWindow::SetPlayerFullScreen(bool fullScreen)
+{
+    auto* player = ControlAs<MediaPlayer>(Control::播放器);
+    if (player == nullptr || player->FullScreen() == fullScreen)
+        return;
+    player->SetFullScreen(fullScreen);
+    if (fullScreen) {
+        playerPlace_ = player->geometry();
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        player->raise();
+        showFullScreen();
+        player->setGeometry(rect());
+        player->setFocus();
+    } else {
+        showNormal();
+        player->setGeometry(playerPlace_);
+        FitFrameToOuterSize();
+    }
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (auto* player = ControlAs<MediaPlayer>(Control::播放器); player && player->FullScreen())
+        player->setGeometry(rect());
 }
 
 QWidget* MainWindow::ControlWidget(Control control) const
@@ -356,6 +386,8 @@ void MainWindow::showEvent(QShowEvent* event)
 
 void MainWindow::FitFrameToOuterSize()
 {
+    if (auto* player = ControlAs<MediaPlayer>(Control::播放器); player && player->FullScreen())
+        return;
     const QSize frame = frameGeometry().size() - geometry().size();
     const QSize client = outerSize_ - frame;
     if (client != minimumSize() || client != maximumSize())

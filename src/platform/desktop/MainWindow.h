@@ -65,6 +65,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* MakeControl(
@@ -74,6 +75,8 @@ private:
     void FitFrameToOuterSize();
     void StartPlay();
     void PlayFinished();
+    // The player alone on the whole screen, or back at its place in the window.
+    void SetPlayerFullScreen(bool fullScreen);
 
     QSize outerSize_;
     std::map<Control, QWidget*> controls_;
@@ -81,6 +84,7 @@ private:
     InputGuard inputGuard_ {*this};
     std::function<void()> cancelPlay_;
     bool closeRequested_ = false;
+    QRect playerPlace_;
     QEventLoop* waitingForPlay_ = nullptr;
     // Last, so that it goes first: its thread ends before the window's parts go.
     PlayThread play_;

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QOpenGLWidget>
@@ -290,7 +291,31 @@ void MediaPlayer::keyPressEvent(QKeyEvent* event)
         Command({"cycle", "pause"});
         return;
     }
+    if (event->key() == Qt::Key_Escape && fullScreen_ && fullScreenWanted_) {
+        fullScreenWanted_(false);
+        return;
+    }
     QWidget::keyPressEvent(event);
+}
+
+void MediaPlayer::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && picture_->geometry().contains(event->position().toPoint())
+        && fullScreenWanted_) {
+        fullScreenWanted_(!fullScreen_);
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void MediaPlayer::OnFullScreenWanted(std::function<void(bool fullScreen)> handler)
+{
+    fullScreenWanted_ = std::move(handler);
+}
+
+void MediaPlayer::SetFullScreen(bool fullScreen)
+{
+    fullScreen_ = fullScreen;
 }
 
 void MediaPlayer::Command(std::initializer_list<const char*> arguments)

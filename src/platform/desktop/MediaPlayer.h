@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 #include <optional>
 #include <string>
 
@@ -38,10 +40,17 @@ public:
     // An mpv property as text, such as "idle-active" or "playlist/0/filename"; empty when unset.
     QString Property(const char* name) const;
 
+    // What a double-click on the picture (toggle) and Esc (leave) ask of the window around the
+    // player: to show the player alone on the whole screen, or to put it back.
+    void OnFullScreenWanted(std::function<void(bool fullScreen)> handler);
+    void SetFullScreen(bool fullScreen);
+    bool FullScreen() const { return fullScreen_; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    // Space toggles pause.
+    // Space toggles pause; Esc leaves the full screen.
     void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void BuildControlBar();
@@ -65,4 +74,6 @@ private:
     double duration_ = 0;
     bool paused_ = false;
     bool idle_ = true;
+    bool fullScreen_ = false;
+    std::function<void(bool)> fullScreenWanted_;
 };
