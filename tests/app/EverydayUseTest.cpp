@@ -10,9 +10,11 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -27,6 +29,17 @@ QString DetailTarget(const char* id)
 QString RepliesTarget(const char* id)
 {
     return QString("/x/v2/reply?type=5&pn=1&oid=%1&sort=1").arg(id);
+}
+
+// With CLIPSCOPE_SCREENSHOTS set to a folder (and a real display, under Xvfb), the screen as the
+// test sees it is saved there as <name>.png, for the README's pictures.
+void SaveScreenshot(const char* name)
+{
+    const QString folder = qEnvironmentVariable("CLIPSCOPE_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    QTest::qWait(500);
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(folder + "/" + name + ".png")) << name;
 }
 
 const QString LongDescription = "第一行<b>不是粗体</b>\\n第二行\\n第三行";
@@ -134,6 +147,10 @@ TEST(EverydayUse, CutOffTextsShowWhole)
         << "the whole description, as plain text with its line breaks";
     EXPECT_TRUE(tip(Control::发布者).contains(QString::fromUtf8("一个名字很长很长很长很长很长很长的发布者")));
     EXPECT_TRUE(tip(Control::播放量).isEmpty()) << "a caption that fits has no tooltip";
+    auto* description = program.window->ControlAs<QLabel>(Control::描述);
+    QToolTip::showText(description->mapToGlobal(QPoint(40, 6)), tip(Control::描述), description);
+    SaveScreenshot(qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? "window-2x" : "tooltip");
+    QToolTip::hideText();
 
     auto* download = program.window->ControlAs<QPlainTextEdit>(Control::下载地址框);
     EXPECT_TRUE(download->verticalScrollBar()->isVisible()) << "the long address does not fit";
@@ -158,6 +175,8 @@ TEST(EverydayUse, ADoubleClickOnThePictureTogglesFullScreen)
         QTest::mouseDClick(player, Qt::LeftButton, {}, onPicture);
         ASSERT_TRUE(QTest::qWaitFor([&] { return program.window->isFullScreen(); }, 2'000));
         EXPECT_TRUE(QTest::qWaitFor([&] { return player->geometry() == program.window->rect(); }, 2'000));
+        if (leaveWithEscape)
+            SaveScreenshot("full-screen");
         if (leaveWithEscape)
             QTest::keyClick(player, Qt::Key_Escape);
         else

@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeWidget>
 
 namespace {
@@ -235,14 +236,18 @@ void MainWindow::SetPlayerFullScreen(bool fullScreen)
     player->SetFullScreen(fullScreen);
     if (fullScreen) {
         playerPlace_ = player->geometry();
+        windowPlace_ = geometry();
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         player->raise();
+        // Without a window manager to place it, the window covers the screen by itself.
+        setGeometry(screen()->geometry());
         showFullScreen();
         player->setGeometry(rect());
         player->setFocus();
     } else {
         showNormal();
+        setGeometry(windowPlace_);
         player->setGeometry(playerPlace_);
         FitFrameToOuterSize();
     }

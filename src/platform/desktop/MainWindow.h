@@ -85,6 +85,7 @@ private:
     std::function<void()> cancelPlay_;
     bool closeRequested_ = false;
     QRect playerPlace_;
+    QRect windowPlace_;
     QEventLoop* waitingForPlay_ = nullptr;
     // Last, so that it goes first: its thread ends before the window's parts go.
     PlayThread play_;
