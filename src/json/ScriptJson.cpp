@@ -4,6 +4,7 @@
 #include "text/Search.h"
 #include "text/WholeCharacters.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -93,6 +94,47 @@ TextArray SplitAtCommas(const Text& text)
     return names;
 }
 
+bool IsNameStart(char byte)
+{
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || byte == '_' || byte == '$';
+}
+
+bool IsNamePart(char byte)
+{
+    return IsNameStart(byte) || (byte >= '0' && byte <= '9');
+}
+
+// Whether `path` is member names joined by dots, with numeric indexes in brackets, such as
+// data.item, replies[3].member or [0]; the empty path is one too.
+bool IsPlainPath(const Text& path)
+{
+    size_t at = 0;
+    bool first = true;
+    while (at < path.size()) {
+        if (path[at] == '[') {
+            const size_t close = path.find(']', at);
+            if (close == Text::npos || close == at + 1
+                || !std::all_of(path.begin() + static_cast<long>(at) + 1,
+                    path.begin() + static_cast<long>(close),
+                    [](char byte) { return byte >= '0' && byte <= '9'; }))
+                return false;
+            at = close + 1;
+        } else {
+            if (!first) {
+                if (path[at] != '.')
+                    return false;
+                ++at;
+            }
+            if (at >= path.size() || !IsNameStart(path[at]))
+                return false;
+            while (at < path.size() && IsNamePart(path[at]))
+                ++at;
+        }
+        first = false;
+    }
+    return true;
+}
+
 Text Stringify(const Text& member)
 {
     return "JSON.stringify(" + member + ")";
@@ -156,6 +198,30 @@ void ScriptJson::InitEngine()
     engine.reset();
 }
 
+// A document's engine may be handed on to a later document once this one is gone (see
+// CreateScriptEngine) only when nothing it ran can be seen there. These are what the reads run,
+// and why none of them changes anything but the globals that the hand-on puts back:
+//   JSON.stringify(P)        reads P's own members; JSON values have no toJSON and no getters,
+//                            and the prototypes' two functions are skipped as functions are;
+//   P as text, number, truth the built-in conversions of plain values, which only read;
+//   typeof (P), P==null, P !=null   nothing but a look;
+//   get__count(P)            assigns the global v;
+//   the key lister           declares and assigns ary and key, and sets ary to null;
+//   Parse                    JSON.parse of a quoted literal makes new values only; assigns da.
+// A path of member names and numeric indexes keeps these texts what they are; any other path,
+// and every write, marks the engine changed. A text that fails marks it too (the engine sees it).
+void ScriptJson::MarkChanged()
+{
+    if (ScriptEngine* script = Engine())
+        script->Taint();
+}
+
+void ScriptJson::ReadThrough(const Text& path)
+{
+    if (!IsPlainPath(path))
+        MarkChanged();
+}
+
 Text ScriptJson::Member(const Text& path, Join join) const
 {
     if (path.empty())
@@ -209,6 +275,7 @@ Text ScriptJson::ToJson()
 
 void ScriptJson::Reset(JsonType kind)
 {
+    MarkChanged();
     if (kind == JsonType::NullOrAbsent || kind == JsonType::Object)
         Evaluate("var " + rootVariable + "={}");
     else if (kind == JsonType::Array)
@@ -217,16 +284,19 @@ void ScriptJson::Reset(JsonType kind)
 
 void ScriptJson::Clear()
 {
+    MarkChanged();
     Evaluate(rootVariable + "={}");
 }
 
 void ScriptJson::SetRoot(const Text& value, bool isRaw)
 {
+    MarkChanged();
     Evaluate(rootVariable + "=" + ValueSource(value, isRaw));
 }
 
 void ScriptJson::SetValue(const Text& path, const Text& value, bool isExpression)
 {
+    MarkChanged();
     if (isExpression)
         Evaluate(Member(path, Join::Plain) + "= eval(" + (value.empty() ? Text("{}") : value) + ")");
     else
@@ -235,26 +305,31 @@ void ScriptJson::SetValue(const Text& path, const Text& value, bool isExpression
 
 void ScriptJson::SetExpression(const Text& path, const Text& expression)
 {
+    MarkChanged();
     Evaluate(Member(path, Join::Plain) + "= eval(" + expression + ")");
 }
 
 void ScriptJson::SetNumber(const Text& path, double number)
 {
+    MarkChanged();
     Evaluate(Member(path, Join::Plain) + "=" + NumberText(number));
 }
 
 double ScriptJson::GetNumber(const Text& path)
 {
+    ReadThrough(path);
     return EvaluateNumber(Member(path, Join::Plain));
 }
 
 Text ScriptJson::GetJson(const Text& path)
 {
+    ReadThrough(path);
     return EvaluateText(Stringify(Member(path, Join::Plain)));
 }
 
 Text ScriptJson::GetText(const Text& path, bool asJson)
 {
+    ReadThrough(path);
     if (path.empty())
         return {};
     if (asJson)
@@ -275,21 +350,25 @@ ScriptJson ScriptJson::DocumentOf(const Text& json)
 
 ScriptJson ScriptJson::GetObject(const Text& path)
 {
+    ReadThrough(path);
     return DocumentOf(EvaluateText(Stringify(Member(path, Join::Bracket))));
 }
 
 int ScriptJson::Count(const Text& path)
 {
+    ReadThrough(path);
     return TruncatedCount(EvaluateNumber("get__count(" + Member(path, Join::RootOrBracket) + ")"));
 }
 
 bool ScriptJson::Has(const Text& path)
 {
+    ReadThrough(path);
     return EvaluateBoolean(Member(path, Join::Plain) + " !=null");
 }
 
 JsonType ScriptJson::GetType(const Text& path)
 {
+    ReadThrough(path);
     const Text member = Member(path, Join::RootOrPlain);
     if (EvaluateBoolean(member + "==null"))
         return JsonType::NullOrAbsent;
@@ -307,6 +386,7 @@ JsonType ScriptJson::GetType(const Text& path)
 
 int ScriptJson::ListKeys(TextArray& names, const Text& path)
 {
+    ReadThrough(path);
     const Text member = Member(path, Join::RootOrPlain);
     Text keys = EvaluateText("var ary=''; for (var key in " + member + ") {ary=ary+ key+','; }");
     keys = WithoutEvery(WithoutEvery(keys, "toJSONString,"), "parseJSON,");
@@ -317,6 +397,7 @@ int ScriptJson::ListKeys(TextArray& names, const Text& path)
 
 void ScriptJson::Push(const Text& value, const Text& arrayPath, bool isRaw)
 {
+    MarkChanged();
     const Text array = Member(arrayPath, Join::RootOrPlain);
     Evaluate("if (!(" + IsArray(array) + ")) { " + array + "=new Array();} " + array + ".push("
         + ValueSource(value, isRaw) + ")");
@@ -324,23 +405,27 @@ void ScriptJson::Push(const Text& value, const Text& arrayPath, bool isRaw)
 
 ScriptJson ScriptJson::GetElementObject(int index, const Text& arrayPath)
 {
+    ReadThrough(arrayPath);
     return DocumentOf(
         EvaluateText(Stringify(Member(arrayPath, Join::RootOrPlain) + "[" + IndexText(index) + "]")));
 }
 
 Text ScriptJson::GetElementText(int index, const Text& arrayPath, bool asJson)
 {
+    ReadThrough(arrayPath);
     const Text element = Member(arrayPath, Join::RootOrPlain) + "[" + IndexText(index) + "]";
     return EvaluateText(asJson ? Stringify(element) : element);
 }
 
 void ScriptJson::SetElement(int index, const Text& value, bool isRaw)
 {
+    MarkChanged();
     Evaluate(rootVariable + "[" + IndexText(index) + "]=" + ValueSource(value, isRaw));
 }
 
 void ScriptJson::RemoveElement(int index)
 {
+    MarkChanged();
     Evaluate(rootVariable + ".splice(" + IndexText(index) + ",1)");
 }
 
@@ -349,6 +434,7 @@ void ScriptJson::RemoveElement(int index)
 // content is ever evaluated.
 void ScriptJson::RemoveAtPath(const Text& path)
 {
+    MarkChanged();
     const Text base = TextBefore(path, "[", 1, true);
     const std::optional<int> index = IndexOf(TextBetween(path, "[", "]", 1, true));
     if (base.empty() || !index)

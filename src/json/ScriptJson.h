@@ -80,6 +80,9 @@ private:
 
     // The document's engine, made when the document first needs it.
     ScriptEngine* Engine() const;
+    // The engine ran something that a later document must not see: it is not handed on.
+    void MarkChanged();
+    void ReadThrough(const Text& path);
     void Evaluate(const Text& code);
     Text EvaluateText(const Text& code);
     double EvaluateNumber(const Text& code);

@@ -13,6 +13,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -27,6 +29,52 @@ Text FromEngineString(const char* bytes, duk_size_t length)
 [[noreturn]] void OnFatalError(void*, const char*)
 {
     std::abort();
+}
+
+using GlobalNames = std::unordered_set<std::string>;
+
+// The names of the global object's own properties, in `names`.
+duk_ret_t ListGlobals(duk_context* context, void* names)
+{
+    auto& globals = *static_cast<GlobalNames*>(names);
+    duk_push_global_object(context);
+    duk_enum(context, -1, DUK_ENUM_OWN_PROPERTIES_ONLY | DUK_ENUM_INCLUDE_NONENUMERABLE);
+    while (duk_next(context, -1, 0)) {
+        duk_size_t length = 0;
+        if (const char* name = duk_get_lstring(context, -1, &length))
+            globals.emplace(name, length);
+        duk_pop(context);
+    }
+    duk_pop_2(context);
+    return 0;
+}
+
+// Deletes the globals that are not in `keep`, or sets those that cannot be deleted (a `var`) to
+// undefined.
+duk_ret_t ForgetGlobals(duk_context* context, void* keep)
+{
+    GlobalNames present;
+    ListGlobals(context, &present);
+    const auto& kept = *static_cast<const GlobalNames*>(keep);
+    duk_push_global_object(context);
+    for (const std::string& name : present) {
+        if (kept.count(name))
+            continue;
+        duk_push_lstring(context, name.data(), name.size());
+        duk_get_prop_desc(context, -2, 0);
+        const bool configurable
+            = duk_get_prop_string(context, -1, "configurable") && duk_to_boolean(context, -1);
+        duk_pop_2(context);
+        duk_push_lstring(context, name.data(), name.size());
+        if (configurable) {
+            duk_del_prop(context, -2);
+        } else {
+            duk_push_undefined(context);
+            duk_put_prop(context, -3);
+        }
+    }
+    duk_pop(context);
+    return 0;
 }
 
 duk_ret_t ToStringInPlace(duk_context* context, void*)
@@ -160,6 +208,29 @@ public:
 
     void AddCode(const Text& code) override { Eval(code); }
 
+    void Taint() override { reusable_ = false; }
+    bool Reusable() const { return reusable_; }
+
+    // Deletes every global that is not among `setupGlobals`, or sets it to undefined where it
+    // cannot be deleted; true when that went through.
+    bool Forget(const GlobalNames& setupGlobals)
+    {
+        const bool forgot
+            = duk_safe_call(thread_, ForgetGlobals, const_cast<GlobalNames*>(&setupGlobals), 0, 1)
+            == DUK_EXEC_SUCCESS;
+        duk_pop(thread_);
+        return forgot;
+    }
+
+    GlobalNames Globals()
+    {
+        GlobalNames names;
+        if (duk_safe_call(thread_, ListGlobals, &names, 0, 1) != DUK_EXEC_SUCCESS)
+            names.clear();
+        duk_pop(thread_);
+        return names;
+    }
+
     void Eval(const Text& code) override
     {
         Run(code);
@@ -208,8 +279,11 @@ private:
         const std::string source = LocalToUtf8(code);
         const bool ran = duk_pcompile_lstring(thread_, 0, source.data(), source.size()) == 0
             && duk_pcall(thread_, 0) == DUK_EXEC_SUCCESS;
-        if (!ran && Tracing(TraceArea::Script))
-            TraceError(source);
+        if (!ran) {
+            reusable_ = false;
+            if (Tracing(TraceArea::Script))
+                TraceError(source);
+        }
         return ran;
     }
 
@@ -228,19 +302,96 @@ private:
     SharedHeap& heap_;
     duk_context* thread_;
     duk_uarridx_t slot_;
+    bool reusable_ = true;
 };
 
+bool reuseEngines = true;
+thread_local long handedOn = 0;
+
+// The engines of a thread that are ready to be handed on, all set up with the same script.
+class EnginePool {
+public:
+    static constexpr size_t Capacity = 8;
+
+    std::unique_ptr<DuktapeEngine> Take(const Text& setupScript)
+    {
+        if (setupScript != setupScript_ || engines_.empty())
+            return nullptr;
+        std::unique_ptr<DuktapeEngine> engine = std::move(engines_.back());
+        engines_.pop_back();
+        return engine;
+    }
+
+    // Keeps `engine` for the next user when nothing can tell it from a new one; lets it go
+    // otherwise.
+    void Return(std::unique_ptr<DuktapeEngine> engine, const Text& setupScript)
+    {
+        if (!reuseEngines || !engine->Reusable() || engines_.size() >= Capacity || setupScript != setupScript_
+            || setupGlobals_.empty() || !engine->Forget(setupGlobals_))
+            return;
+        engines_.push_back(std::move(engine));
+    }
+
+    // Notes the globals that the set-up script leaves, from an engine that has run nothing else.
+    void NoteSetup(DuktapeEngine& fresh, const Text& setupScript)
+    {
+        if (setupScript == setupScript_ && !setupGlobals_.empty())
+            return;
+        engines_.clear();
+        setupScript_ = setupScript;
+        setupGlobals_ = fresh.Globals();
+    }
+
+private:
+    Text setupScript_;
+    GlobalNames setupGlobals_;
+    std::vector<std::unique_ptr<DuktapeEngine>> engines_;
+};
+
+// Made after the thread's heap, so that it goes before it.
+EnginePool& PoolOfThisThread()
+{
+    thread_local EnginePool pool;
+    return pool;
+}
+
+std::shared_ptr<ScriptEngine> Shared(std::unique_ptr<DuktapeEngine> engine, const Text& setupScript)
+{
+    EnginePool* pool = &PoolOfThisThread();
+    return std::shared_ptr<ScriptEngine>(engine.release(), [pool, setupScript](ScriptEngine* released) {
+        pool->Return(std::unique_ptr<DuktapeEngine>(static_cast<DuktapeEngine*>(released)), setupScript);
+    });
+}
+
 } // namespace
+
+void SetScriptEngineReuse(bool reuse)
+{
+    reuseEngines = reuse;
+}
+
+long ScriptEnginesHandedOn()
+{
+    return handedOn;
+}
 
 std::shared_ptr<ScriptEngine> CreateScriptEngine(const Text& setupScript)
 {
     SharedHeap& heap = HeapOfThisThread();
+    EnginePool& pool = PoolOfThisThread();
+    if (reuseEngines)
+        if (std::unique_ptr<DuktapeEngine> pooled = pool.Take(setupScript)) {
+            ++handedOn;
+            return Shared(std::move(pooled), setupScript);
+        }
     duk_uarridx_t slot = 0;
     duk_context* thread = heap.NewThread(slot);
     if (thread == nullptr)
         return nullptr;
-    auto engine = std::make_shared<DuktapeEngine>(heap, thread, slot);
+    auto engine = std::make_unique<DuktapeEngine>(heap, thread, slot);
     if (!engine->RunSetup(setupScript))
         return nullptr;
-    return engine;
+    if (reuseEngines)
+        pool.NoteSetup(*engine, setupScript);
+    return Shared(std::move(engine), setupScript);
 }

@@ -1,0 +1,29 @@
+// Operation sequences across many documents of one thread, run once with every engine new and
+// once with engines handed on between documents (and between inputs: the thread's engines stay):
+// the two transcripts must be the same, so no document sees another's values, globals or
+// prototype changes.
+#include "FuzzInput.h"
+#include "platform/ScriptEngine.h"
+#include "support/DocumentScript.h"
+
+namespace {
+
+std::vector<Text> Transcript(const uint8_t* data, size_t size, bool reuse)
+{
+    SetScriptEngineReuse(reuse);
+    FuzzInput choices(data, size);
+    FuzzInput texts(data, size);
+    DocumentScript script(
+        [&choices] { return static_cast<unsigned>(static_cast<unsigned char>(choices.SmallNumber())); },
+        [&texts] { return texts.Next(); });
+    return script.Run(48);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::vector<Text> fresh = Transcript(data, size, false);
+    Require(Transcript(data, size, true) == fresh);
+    return 0;
+}
