@@ -4,6 +4,7 @@
 #include "platform/desktop/MediaPlayer.h"
 #include "support/FakeService.h"
 #include "support/RealWindow.h"
+#include "support/ServiceTargets.h"
 
 #include <QDropEvent>
 #include <QJsonObject>
@@ -20,16 +21,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString DetailTarget(const char* id)
-{
-    return QString("/clip/v1/video/detail?video_id=%1&need_playurl=1").arg(id);
-}
-
-QString RepliesTarget(const char* id)
-{
-    return QString("/x/v2/reply?type=5&pn=1&oid=%1&sort=1").arg(id);
-}
 
 // With CLIPSCOPE_SCREENSHOTS set to a folder (and a real display, under Xvfb), the screen as the
 // test sees it is saved there as <name>.png, for the README's pictures.
@@ -112,15 +103,7 @@ TEST(EverydayUse, ShiftDownThreeTimesWarnsOnce)
     auto* list = program.window->ControlAs<QTreeWidget>(Control::超级列表框1);
     ASSERT_EQ(list->topLevelItemCount(), 4);
 
-    QStringList warnings;
-    QTimer answering;
-    QObject::connect(&answering, &QTimer::timeout, [&warnings] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            warnings << box->text();
-            box->button(QMessageBox::Ok)->click();
-        }
-    });
-    answering.start(10);
+    const MessageBoxAnswerer answering;
     list->setFocus();
     QTest::mouseClick(
         list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
@@ -129,7 +112,7 @@ TEST(EverydayUse, ShiftDownThreeTimesWarnsOnce)
         QTest::qWait(100);
     }
     EXPECT_EQ(list->selectedItems().size(), 4);
-    EXPECT_EQ(warnings, QStringList {QString::fromUtf8("请只选择一项！")});
+    EXPECT_EQ(answering.texts, QStringList {QString::fromUtf8("请只选择一项！")});
 }
 
 TEST(EverydayUse, CutOffTextsShowWhole)

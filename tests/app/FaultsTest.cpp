@@ -3,6 +3,7 @@
 #include "platform/desktop/MediaPlayer.h"
 #include "support/FakeService.h"
 #include "support/RealWindow.h"
+#include "support/ServiceTargets.h"
 
 #include <QJsonObject>
 #include <QLabel>
@@ -20,16 +21,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-QString DetailTarget(const char* id)
-{
-    return QString("/clip/v1/video/detail?video_id=%1&need_playurl=1").arg(id);
-}
-
-QString RepliesTarget(const char* id)
-{
-    return QString("/x/v2/reply?type=5&pn=1&oid=%1&sort=1").arg(id);
-}
 
 QString Nested(int depth)
 {

@@ -4,6 +4,7 @@
 #include "support/FakeService.h"
 #include "support/Modal.h"
 #include "support/RealWindow.h"
+#include "support/ServiceTargets.h"
 #include "support/UrlRecorder.h"
 
 #include <QJsonObject>
@@ -17,16 +18,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-QString DetailTarget(const char* id)
-{
-    return QString("/clip/v1/video/detail?video_id=%1&need_playurl=1").arg(id);
-}
-
-QString RepliesTarget(const char* id)
-{
-    return QString("/x/v2/reply?type=5&pn=1&oid=%1&sort=1").arg(id);
-}
 
 const QString Detail = R"({"message":"success","data":{"item":{"watched_num":7,
     "first_pic":"https://localhost:{port}/cover.jpg"},"user":{"name":"n"}}})";

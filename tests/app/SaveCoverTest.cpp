@@ -34,23 +34,10 @@ protected:
     QStringList SaveCoverAs(const QString& folder, const QString& name)
     {
         SaveAsInNextDialog(folder, name);
-        QStringList messages;
-        QTimer answering;
-        QObject::connect(&answering, &QTimer::timeout, [&messages] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr)
-                return;
-            if (QAbstractButton* replace = box->button(QMessageBox::Yes)) {
-                replace->click();
-                return;
-            }
-            messages << box->text();
-            box->button(QMessageBox::Ok)->click();
-        });
-        answering.start(10);
+        const MessageBoxAnswerer answering;
         QTest::mousePress(
             window->ControlWidget(Control::封面), Qt::LeftButton, Qt::ShiftModifier, QPoint(170, 3));
-        return messages;
+        return answering.texts;
     }
 
     GlobalState state;

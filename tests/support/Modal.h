@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 
@@ -36,3 +38,29 @@ inline void SaveAsInNextDialog(const QString& folder, const QString& name)
         static_cast<QDialog*>(dialog)->accept();
     });
 }
+
+// While it lives, answers every message box that opens as a user who wants to go on would: Yes
+// where the box asks (replacing a file), OK otherwise; the texts of the OK boxes are kept.
+class MessageBoxAnswerer {
+public:
+    MessageBoxAnswerer()
+    {
+        QObject::connect(&poll_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr)
+                return;
+            if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+                yes->click();
+                return;
+            }
+            texts << box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        poll_.start(10);
+    }
+
+    QStringList texts;
+
+private:
+    QTimer poll_;
+};

@@ -8,6 +8,7 @@
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/MainWindow.h"
 #include "support/FakeService.h"
+#include "support/Modal.h"
 #include "video/VideoDetail.h"
 
 #include <QApplication>
@@ -34,18 +35,10 @@ public:
     // of the message boxes the Play showed, each answered with OK.
     QStringList Play(const QString& address)
     {
-        QStringList messages;
-        QTimer answering;
-        QObject::connect(&answering, &QTimer::timeout, [&messages] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                messages << box->text();
-                box->button(QMessageBox::Ok)->click();
-            }
-        });
-        answering.start(10);
+        const MessageBoxAnswerer answering;
         Press(address);
         window->WaitForPlay();
-        return messages;
+        return answering.texts;
     }
 
     // Types `address` into the address box and presses 播放, without waiting for the Play.
