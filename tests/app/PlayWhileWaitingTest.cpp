@@ -183,6 +183,11 @@ TEST(PlayWhileWaiting, LaterPlaysReuseTheConnectionsOfTheFirst)
 
     const auto requests = service.Requests();
     ASSERT_EQ(requests.size(), 6u) << "detail, cover and comments, twice";
+    for (const size_t first : {0u, 3u}) {
+        EXPECT_TRUE(requests[first].target.starts_with("/clip/v1/video/detail")) << "the detail first";
+        EXPECT_EQ(requests[first + 1].target, "/cover.jpg") << "then the cover";
+        EXPECT_TRUE(requests[first + 2].target.starts_with("/x/v2/reply")) << "then the comments";
+    }
     for (size_t request = 0; request < 3; ++request)
         EXPECT_EQ(requests[request + 3].clientPort, requests[request].clientPort) << requests[request].target;
 }

@@ -163,6 +163,28 @@ TEST(HttpClient, KeepsItsConnectionAndReplacesOneThatDied)
     EXPECT_EQ(requests[5].clientPort, requests[4].clientPort);
 }
 
+// An announced request opens its connection at once but is sent only when asked for, after the
+// requests asked for before it; one that is never asked for is never sent.
+TEST(HttpClient, SendsAnAnnouncedRequestOnlyWhenAskedFor)
+{
+    FakeService service({{"/first", Answer({{"text", "1"}, {"delay", 0.3}})},
+        {"/later", Answer({{"text", "2"}})}, {"/never", Answer({{"text", "3"}})}});
+    const HttpClient client = TrustingTheService();
+    client.Prepare(service.Url("/later"));
+    EXPECT_EQ(client.Get(service.Url("/first")).status, 200);
+    const Bytes later = client.Get(service.Url("/later")).body;
+    EXPECT_EQ(std::string(later.begin(), later.end()), "2");
+
+    client.Prepare(service.Url("/never"));
+    client.Prepare(service.Url("/later"));
+    EXPECT_EQ(client.Get(service.Url("/later")).status, 200);
+
+    std::vector<std::string> targets;
+    for (const FakeService::Request& request : service.Requests())
+        targets.push_back(request.target);
+    EXPECT_EQ(targets, (std::vector<std::string> {"/first", "/later", "/later"}));
+}
+
 // A program that closes ends the transfer under way itself, not the time limit.
 TEST(HttpClient, AnAbortEndsTheTransferUnderWayAndRefusesLaterOnes)
 {
