@@ -202,14 +202,21 @@ void TraceProblem(const mpv_event& event)
     }
 }
 
-QToolButton* MakeButton(QWidget* parent, QStyle::StandardPixmap icon, const QString& tip)
+// A part of the control bar, named by its tooltip for screen readers too; the focus stays on the
+// player, so that Space reaches it.
+template <class Part> Part* NamedPart(Part* part, const QString& name)
 {
-    auto* button = new QToolButton(parent);
+    part->setToolTip(name);
+    part->setAccessibleName(name);
+    part->setFocusPolicy(Qt::NoFocus);
+    return part;
+}
+
+QToolButton* MakeButton(QWidget* parent, QStyle::StandardPixmap icon, const QString& name)
+{
+    auto* button = NamedPart(new QToolButton(parent), name);
     button->setIcon(parent->style()->standardIcon(icon));
-    button->setToolTip(tip);
-    button->setAccessibleName(tip);
     button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 
@@ -245,18 +252,12 @@ void MediaPlayer::BuildControlBar()
 
     playPause_ = MakeButton(controlBar_, QStyle::SP_MediaPlay, QString::fromUtf8("播放/暂停"));
     stop_ = MakeButton(controlBar_, QStyle::SP_MediaStop, QString::fromUtf8("停止"));
-    seek_ = new QSlider(Qt::Horizontal, controlBar_);
-    seek_->setToolTip(QString::fromUtf8("播放进度"));
-    seek_->setAccessibleName(seek_->toolTip());
-    seek_->setFocusPolicy(Qt::NoFocus);
+    seek_ = NamedPart(new QSlider(Qt::Horizontal, controlBar_), QString::fromUtf8("播放进度"));
     seek_->setRange(0, 0);
     time_ = new QLabel(QStringLiteral("0:00 / 0:00"), controlBar_);
     time_->setAccessibleName(QString::fromUtf8("播放时间"));
     mute_ = MakeButton(controlBar_, QStyle::SP_MediaVolume, QString::fromUtf8("静音"));
-    volume_ = new QSlider(Qt::Horizontal, controlBar_);
-    volume_->setToolTip(QString::fromUtf8("音量"));
-    volume_->setAccessibleName(volume_->toolTip());
-    volume_->setFocusPolicy(Qt::NoFocus);
+    volume_ = NamedPart(new QSlider(Qt::Horizontal, controlBar_), QString::fromUtf8("音量"));
     volume_->setRange(0, 100);
     volume_->setValue(50);
     volume_->setFixedWidth(60);
