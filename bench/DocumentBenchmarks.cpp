@@ -1,5 +1,5 @@
 // What a document costs: its engine, parsing an answer, and stepping into a member.
-#include "platform/ScriptEngine.h"
+#include "core/ScriptEngine.h"
 #include "json/ScriptJson.h"
 
 #include <benchmark/benchmark.h>

@@ -6,6 +6,7 @@
 #include "ServiceAnswers.h"
 #include "app/MainWindowForm.h"
 #include "app/Program.h"
+#include "platform/desktop/BackgroundWork.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/MainWindow.h"
 #include "support/FakeService.h"
@@ -114,7 +115,7 @@ public:
         sinceTick.start();
         ticks.start(1);
         QTest::mouseClick(window.ControlAs<QPushButton>(Control::播放), Qt::LeftButton);
-        window.WaitForPlay();
+        desktop_.work().WaitUntilIdle();
         return {play.nsecsElapsed() / 1e6, std::max(longestStall, sinceTick.nsecsElapsed() / 1e6)};
     }
 

@@ -6,7 +6,7 @@ string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
 string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" bytes "${bytes}")
 file(WRITE ${OUTPUT}
 "// Generated from ${INPUT}; do not edit.
-#include \"platform/Text.h\"
+#include \"core/Text.h\"
 
 namespace {
 const unsigned char embeddedBytes[] = {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Host.h"
+#include "core/Host.h"
 
 // Puts the text of the download-address box, as it is now, on the clipboard and says whether
 // that worked.

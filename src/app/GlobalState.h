@@ -1,7 +1,7 @@
 #pragma once
 
 #include "comments/CommentStore.h"
-#include "platform/Text.h"
+#include "core/Text.h"
 
 // What the program keeps for the whole run.
 struct GlobalState {

@@ -18,7 +18,7 @@ WindowForm MainWindowForm()
         .font = {Local("微软雅黑"), {"Noto Sans CJK SC", "WenQuanYi Micro Hei"}, 12},
         .controls =
             {
-                {描述, Label, {16, 15, 392, 12}, Local("描述："), false, {}, Local("视频描述")},
+                {描述, Label, {16, 15, 392, 12}, Local("描述："), false},
                 {超级链接框1, HyperlinkLabel, {418, 13, 89, 16}, Local("项目主页"), false, HomePageUrl()},
                 {标签1, Label, {517, 15, 72, 12}, Local("视频封面："), false},
                 {播放器, MediaPlayer, {16, 39, 490, 373}, {}, true, {}, Local("视频播放器")},

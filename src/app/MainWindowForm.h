@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Form.h"
+#include "core/Form.h"
 
 // The main window as it opens: every control with its kind, place, size and starting content.
 WindowForm MainWindowForm();

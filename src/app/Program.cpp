@@ -43,7 +43,7 @@ void OnPlayClicked(Host& host, GlobalState& state)
 {
     const BusyWhile busy(host);
     // The comment request comes last; its connection can open while the others are under way.
-    host.ExpectGet(CommentRequestFor(host.ReadEditText(Control::地址框)));
+    host.AnnounceGet(CommentRequestFor(host.ReadEditText(Control::地址框)));
     host.ClosePlayer(Control::播放器);
     host.RemoveAllRows(Control::超级列表框1);
     state.comments = CommentStore();
@@ -75,6 +75,5 @@ int RunClipscope(const std::vector<const char*>& arguments)
 
     Desktop desktop(MainWindowForm());
     desktop.Bind(MainWindowEvents(desktop.host(), ProgramState()));
-    desktop.Run(command.address);
-    return 0;
+    return desktop.Run(command.address);
 }

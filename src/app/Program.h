@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/GlobalState.h"
-#include "platform/Form.h"
-#include "platform/Host.h"
+#include "core/Form.h"
+#include "core/Host.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "app/Settings.h"
 
-#include "platform/ProgramFiles.h"
+#include "platform/desktop/ProgramFiles.h"
 
 const Text& HomePageUrl()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Text.h"
+#include "core/Text.h"
 
 // The project's home page, a file installed with the program (and in the build tree, for a
 // program run from there), as a file: URL. Opened in the browser whenever the main window

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Text.h"
+#include "core/Text.h"
 
 // The comments behind the rows of the comment list: entry k of each array belongs to row k.
 struct CommentStore {

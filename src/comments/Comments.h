@@ -1,7 +1,7 @@
 #pragma once
 
 #include "comments/CommentStore.h"
-#include "platform/Host.h"
+#include "core/Host.h"
 
 // The host of the service's comment API.
 inline const Text ReplyApiHost = "api.bilibili.com";

@@ -1,8 +1,8 @@
 #include "json/ScriptJson.h"
 
+#include "json/ScriptSource.h"
 #include "text/Replace.h"
 #include "text/Search.h"
-#include "text/WholeCharacters.h"
 
 #include <algorithm>
 #include <charconv>
@@ -11,58 +11,6 @@
 Bytes ScriptSetupText();
 
 namespace {
-
-// `text` as a single-quoted script string literal that holds exactly the text, whatever it holds,
-// up to its first zero byte, where a text ends. Escapes go between whole characters, so that a
-// second byte that looks like a backslash stays part of its character; a lead byte without its
-// second byte, which is no character, becomes a question mark rather than joining the escape
-// after it. Line and paragraph separators cannot occur in local text.
-Text QuotedLiteral(const Text& whole)
-{
-    const Text text = whole.substr(0, whole.find('\0'));
-    Text literal = "'";
-    literal.reserve(text.size() + 2);
-    for (size_t position = 0; position < text.size();) {
-        const size_t length = CharacterLength(text, position);
-        const char byte = text[position];
-        if (length == 1 && byte == '\\')
-            literal += "\\\\";
-        else if (length == 1 && byte == '\'')
-            literal += "\\'";
-        else if (length == 1 && byte == '\r')
-            literal += "\\r";
-        else if (length == 1 && byte == '\n')
-            literal += "\\n";
-        else if (length == 1 && IsLeadByte(static_cast<unsigned char>(byte)))
-            literal += '?';
-        else
-            literal.append(text, position, length);
-        position += length;
-    }
-    return literal + "'";
-}
-
-Text ValueSource(const Text& value, bool isRaw)
-{
-    return isRaw ? value : QuotedLiteral(value);
-}
-
-// Decimal text of a number: integral values as plain digits, others in the shortest form that
-// reads back as the same number.
-Text NumberText(double number)
-{
-    char digits[64];
-    const bool integral = std::isfinite(number) && number == std::trunc(number) && std::fabs(number) < 1e21;
-    const auto written = integral
-        ? std::to_chars(digits, digits + sizeof digits, number, std::chars_format::fixed, 0)
-        : std::to_chars(digits, digits + sizeof digits, number);
-    return Text(digits, written.ptr);
-}
-
-Text IndexText(int index)
-{
-    return std::to_string(index);
-}
 
 // The index that a path names: a text that is not a number counts as 0, and one too large for
 // an index is none.
@@ -92,57 +40,6 @@ TextArray SplitAtCommas(const Text& text)
     if (begin < text.size())
         names.push_back(text.substr(begin));
     return names;
-}
-
-bool IsNameStart(char byte)
-{
-    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || byte == '_' || byte == '$';
-}
-
-bool IsNamePart(char byte)
-{
-    return IsNameStart(byte) || (byte >= '0' && byte <= '9');
-}
-
-// Whether `path` is member names joined by dots, with numeric indexes in brackets, such as
-// data.item, replies[3].member or [0]; the empty path is one too.
-bool IsPlainPath(const Text& path)
-{
-    size_t at = 0;
-    bool first = true;
-    while (at < path.size()) {
-        if (path[at] == '[') {
-            const size_t close = path.find(']', at);
-            if (close == Text::npos || close == at + 1
-                || !std::all_of(path.begin() + static_cast<long>(at) + 1,
-                    path.begin() + static_cast<long>(close),
-                    [](char byte) { return byte >= '0' && byte <= '9'; }))
-                return false;
-            at = close + 1;
-        } else {
-            if (!first) {
-                if (path[at] != '.')
-                    return false;
-                ++at;
-            }
-            if (at >= path.size() || !IsNameStart(path[at]))
-                return false;
-            while (at < path.size() && IsNamePart(path[at]))
-                ++at;
-        }
-        first = false;
-    }
-    return true;
-}
-
-Text Stringify(const Text& member)
-{
-    return "JSON.stringify(" + member + ")";
-}
-
-Text IsArray(const Text& member)
-{
-    return "Object.prototype.toString.call(" + member + ") == '[object Array]'";
 }
 
 } // namespace
@@ -198,9 +95,9 @@ void ScriptJson::InitEngine()
     engine.reset();
 }
 
-// A document's engine may be handed on to a later document once this one is gone (see
+// A document's engine may be reused by a later document once this one is gone (see
 // CreateScriptEngine) only when nothing it ran can be seen there. These are what the reads run,
-// and why none of them changes anything but the globals that the hand-on puts back:
+// and why none of them changes anything but the globals that a reuse puts back:
 //   JSON.stringify(P)        reads P's own members; JSON values have no toJSON and no getters,
 //                            and the prototypes' two functions are skipped as functions are;
 //   P as text, number, truth the built-in conversions of plain values, which only read;
@@ -210,16 +107,16 @@ void ScriptJson::InitEngine()
 //   Parse                    JSON.parse of a quoted literal makes new values only; assigns da.
 // A path of member names and numeric indexes keeps these texts what they are; any other path,
 // and every write, marks the engine changed. A text that fails marks it too (the engine sees it).
-void ScriptJson::MarkChanged()
+void ScriptJson::ForbidReuse()
 {
     if (ScriptEngine* script = Engine())
-        script->Taint();
+        script->ForbidReuse();
 }
 
 void ScriptJson::ReadThrough(const Text& path)
 {
     if (!IsPlainPath(path))
-        MarkChanged();
+        ForbidReuse();
 }
 
 Text ScriptJson::Member(const Text& path, Join join) const
@@ -275,7 +172,7 @@ Text ScriptJson::ToJson()
 
 void ScriptJson::Reset(JsonType kind)
 {
-    MarkChanged();
+    ForbidReuse();
     if (kind == JsonType::NullOrAbsent || kind == JsonType::Object)
         Evaluate("var " + rootVariable + "={}");
     else if (kind == JsonType::Array)
@@ -284,19 +181,19 @@ void ScriptJson::Reset(JsonType kind)
 
 void ScriptJson::Clear()
 {
-    MarkChanged();
+    ForbidReuse();
     Evaluate(rootVariable + "={}");
 }
 
 void ScriptJson::SetRoot(const Text& value, bool isRaw)
 {
-    MarkChanged();
+    ForbidReuse();
     Evaluate(rootVariable + "=" + ValueSource(value, isRaw));
 }
 
 void ScriptJson::SetValue(const Text& path, const Text& value, bool isExpression)
 {
-    MarkChanged();
+    ForbidReuse();
     if (isExpression)
         Evaluate(Member(path, Join::Plain) + "= eval(" + (value.empty() ? Text("{}") : value) + ")");
     else
@@ -305,13 +202,13 @@ void ScriptJson::SetValue(const Text& path, const Text& value, bool isExpression
 
 void ScriptJson::SetExpression(const Text& path, const Text& expression)
 {
-    MarkChanged();
+    ForbidReuse();
     Evaluate(Member(path, Join::Plain) + "= eval(" + expression + ")");
 }
 
 void ScriptJson::SetNumber(const Text& path, double number)
 {
-    MarkChanged();
+    ForbidReuse();
     Evaluate(Member(path, Join::Plain) + "=" + NumberText(number));
 }
 
@@ -397,7 +294,7 @@ int ScriptJson::ListKeys(TextArray& names, const Text& path)
 
 void ScriptJson::Push(const Text& value, const Text& arrayPath, bool isRaw)
 {
-    MarkChanged();
+    ForbidReuse();
     const Text array = Member(arrayPath, Join::RootOrPlain);
     Evaluate("if (!(" + IsArray(array) + ")) { " + array + "=new Array();} " + array + ".push("
         + ValueSource(value, isRaw) + ")");
@@ -419,13 +316,13 @@ Text ScriptJson::GetElementText(int index, const Text& arrayPath, bool asJson)
 
 void ScriptJson::SetElement(int index, const Text& value, bool isRaw)
 {
-    MarkChanged();
+    ForbidReuse();
     Evaluate(rootVariable + "[" + IndexText(index) + "]=" + ValueSource(value, isRaw));
 }
 
 void ScriptJson::RemoveElement(int index)
 {
-    MarkChanged();
+    ForbidReuse();
     Evaluate(rootVariable + ".splice(" + IndexText(index) + ",1)");
 }
 
@@ -434,7 +331,7 @@ void ScriptJson::RemoveElement(int index)
 // content is ever evaluated.
 void ScriptJson::RemoveAtPath(const Text& path)
 {
-    MarkChanged();
+    ForbidReuse();
     const Text base = TextBefore(path, "[", 1, true);
     const std::optional<int> index = IndexOf(TextBetween(path, "[", "]", 1, true));
     if (base.empty() || !index)

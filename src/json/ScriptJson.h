@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ScriptEngine.h"
-#include "platform/Text.h"
+#include "core/ScriptEngine.h"
+#include "core/Text.h"
 
 #include <memory>
 
@@ -80,8 +80,8 @@ private:
 
     // The document's engine, made when the document first needs it.
     ScriptEngine* Engine() const;
-    // The engine ran something that a later document must not see: it is not handed on.
-    void MarkChanged();
+    // The engine ran something that a later document must not see: it is not reused.
+    void ForbidReuse();
     void ReadThrough(const Text& path);
     void Evaluate(const Text& code);
     Text EvaluateText(const Text& code);

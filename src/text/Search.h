@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Text.h"
+#include "core/Text.h"
 
 // Cutting a piece out of a text by its markers, by whole characters of code page 936. Positions
 // are 1-based and count bytes.

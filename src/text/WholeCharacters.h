@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Text.h"
+#include "core/Text.h"
 
 #include <optional>
 

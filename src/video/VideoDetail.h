@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Host.h"
-#include "platform/Text.h"
+#include "core/Host.h"
+#include "core/Text.h"
 
 // The service's short-video site, its page addresses and the host of its detail API.
 inline const Text VideoPageSite = "https://vc.bilibili.com/";

@@ -1,11 +1,12 @@
 // What a user expects of the window beyond its form: Enter plays, one warning per gesture, the
-// whole of a cut-off text in a tooltip, Tab out of the download box, and names in Chinese for
-// screen readers and on the player's bar.
+// whole of a cut-off text in a tooltip, Tab out of the download box, names in Chinese for
+// screen readers that follow what the labels say, and names on the player's bar.
 #include "platform/desktop/MediaPlayer.h"
 #include "support/FakeService.h"
 #include "support/RealWindow.h"
 #include "support/ServiceTargets.h"
 
+#include <QAccessible>
 #include <QDropEvent>
 #include <QJsonObject>
 #include <QLabel>
@@ -51,6 +52,11 @@ QJsonObject Routes()
                     + LongDescription
                     + R"("},"user":{"name":"一个名字很长很长很长很长很长很长的发布者"}}})"}}},
         {RepliesTarget("7"), QJsonObject {{"text", R"({"data":{"replies":[)" + replies + "]}}"}}},
+        {DetailTarget("named"),
+            QJsonObject {{"text",
+                R"({"message":"success","data":{"item":{"watched_num":12,"upload_time":"2017-08-24 10:00:00",
+                "description":"第一行\n第二行"},"user":{"name":"甲&乙"}}})"}}},
+        {RepliesTarget("named"), QJsonObject {{"text", R"({"data":{"replies":[]}})"}}},
     };
 }
 
@@ -62,7 +68,7 @@ TEST(EverydayUse, EnterInTheAddressBoxPlays)
     address->setText("7");
     address->setFocus();
     QTest::keyClick(address, Qt::Key_Return);
-    program.window->WaitForPlay();
+    program.WaitForPlay();
     EXPECT_EQ(program.window->ControlAs<QLabel>(Control::播放量)->text(), QString::fromUtf8("播放量：5"));
 }
 
@@ -87,7 +93,7 @@ TEST(EverydayUse, ADroppedLinkIsPlayed)
         EXPECT_TRUE(enter.isAccepted());
         QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(program.window, &drop);
-        program.window->WaitForPlay();
+        program.WaitForPlay();
         EXPECT_EQ(address->text(), QString::fromStdString(VideoPagePrefix + "7")) << asUrl;
         EXPECT_EQ(program.window->ControlAs<QLabel>(Control::播放量)->text(), QString::fromUtf8("播放量：5"))
             << asUrl;
@@ -170,7 +176,15 @@ TEST(EverydayUse, ADoubleClickOnThePictureTogglesFullScreen)
     }
 }
 
-TEST(EverydayUse, ControlsHaveChineseNamesForScreenReaders)
+QString HeardName(QWidget* widget)
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+// Controls without text of their own have a name that says what they are; a label is heard as
+// it reads, after a Play too.
+TEST(EverydayUse, ScreenReadersHearWhatEachControlIsAndWhatEachLabelSays)
 {
     FakeService service(Routes());
     RealWindow program(service);
@@ -181,10 +195,25 @@ TEST(EverydayUse, ControlsHaveChineseNamesForScreenReaders)
     for (const Case& c : {Case {Control::地址框, "视频页面地址"}, Case {Control::播放, "播放"},
              Case {Control::超级列表框1, "评论列表"}, Case {Control::封面, "视频封面，点击保存"},
              Case {Control::下载地址框, "视频文件地址"}, Case {Control::复制, "复制下载地址"},
-             Case {Control::播放器, "视频播放器"}, Case {Control::描述, "视频描述"}})
-        EXPECT_EQ(program.window->ControlWidget(c.control)->accessibleName(), QString::fromUtf8(c.name))
-            << c.name;
+             Case {Control::播放器, "视频播放器"}, Case {Control::超级链接框1, "项目主页"}})
+        EXPECT_EQ(HeardName(program.window->ControlWidget(c.control)), QString::fromUtf8(c.name)) << c.name;
 
+    const Control labels[] = {Control::描述, Control::发布者, Control::上传时间, Control::播放量, Control::标签1,
+        Control::标签2};
+    for (const Control label : labels)
+        EXPECT_EQ(HeardName(program.window->ControlWidget(label)), program.window->ControlAs<QLabel>(label)->text())
+            << ControlName(label) << " as the window opens";
+    EXPECT_TRUE(program.Play("named").isEmpty());
+    EXPECT_EQ(HeardName(program.window->ControlWidget(Control::发布者)), QString::fromUtf8("发布者：甲&乙"));
+    for (const Control label : labels)
+        EXPECT_EQ(HeardName(program.window->ControlWidget(label)), program.window->ControlAs<QLabel>(label)->text())
+            << ControlName(label) << " after a Play";
+}
+
+TEST(EverydayUse, ThePlayersBarHasChineseNames)
+{
+    FakeService service(Routes());
+    RealWindow program(service);
     QStringList barNames;
     for (QWidget* part : program.window->ControlAs<MediaPlayer>(Control::播放器)->findChildren<QWidget*>())
         if (!part->toolTip().isEmpty())

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QImageReader>
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -35,7 +35,7 @@ TEST(OnPlayClicked, RunsEveryStepInOrder)
     OnPlayClicked(host, state);
 
     EXPECT_THAT(host.Requests(), ElementsAre(Detail, "", Replies)) << "detail, its (empty) cover, comments";
-    EXPECT_THAT(host.ExpectedRequests(), ElementsAre(Replies)) << "announced before the detail request";
+    EXPECT_THAT(host.AnnouncedRequests(), ElementsAre(Replies)) << "announced before the detail request";
     EXPECT_THAT(host.PlayerCalls(), ElementsAre("close", "URL=https://media.example/5.mp4"));
     EXPECT_EQ(state.CurrentPlayUrl, "https://media.example/5.mp4");
     EXPECT_THAT(state.comments.CommentTexts, ElementsAre("hi")) << "the earlier comments are gone";

@@ -93,16 +93,16 @@ TEST(PlayWhileWaiting, TheWindowPaintsAndHandlesEventsWhileTheServiceHoldsTheAns
     auto* playCount = program.window->ControlAs<QLabel>(Control::播放量);
 
     program.Press("slow");
-    ASSERT_TRUE(program.window->PlayRunning());
+    ASSERT_TRUE(program.PlayRunning());
     WindowThreadWatch watch(*playCount);
     QTest::qWait(1000);
     EXPECT_GE(watch.ticks, 20) << "posted events and timers are handled during the Play";
     EXPECT_GE(watch.paints, 5) << "the window paints during the Play";
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-    EXPECT_TRUE(program.window->PlayRunning()) << "the detail answer is still held back";
+    EXPECT_TRUE(program.PlayRunning()) << "the detail answer is still held back";
 
-    program.window->WaitForPlay();
+    program.WaitForPlay();
     EXPECT_EQ(playCount->text(), QString::fromUtf8("播放量：7"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
@@ -118,7 +118,7 @@ TEST(PlayWhileWaiting, PressesAndKeysDuringAPlayAreNotActedOn)
     address->setFocus();
     QTest::keyClicks(address, "typed");
     EXPECT_EQ(address->text(), "slow") << "typing during a Play is dropped";
-    program.window->WaitForPlay();
+    program.WaitForPlay();
 
     EXPECT_EQ(DetailRequests(service, "slow"), 1) << "a second press during a Play starts no second Play";
     QTest::keyClicks(address, "!");
@@ -135,7 +135,7 @@ TEST(PlayWhileWaiting, AClosingWindowEndsThePlayAndOpensTheHomePageOnce)
     QTest::qWait(300);
     program.window->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !program.window->isVisible(); }, 5'000));
-    EXPECT_FALSE(program.window->PlayRunning());
+    EXPECT_FALSE(program.PlayRunning());
     EXPECT_EQ(browser.opened.size(), 1);
     EXPECT_FALSE(AskedForComments(service)) << "the steps after the cancelled request do not run";
 }
@@ -155,7 +155,7 @@ TEST(PlayWhileWaiting, ThePlayGoesOnOnlyOnceItsMessageIsClosed)
         box->button(QMessageBox::Ok)->click();
     });
     program.Press("gone");
-    program.window->WaitForPlay();
+    program.WaitForPlay();
     EXPECT_EQ(shown, QString::fromUtf8("未找到该视频！"));
     EXPECT_FALSE(askedWhileShown) << "the comments wait for the message to be closed";
     EXPECT_TRUE(AskedForComments(service));

@@ -2,7 +2,9 @@
 #include "app/GlobalState.h"
 #include "app/MainWindowForm.h"
 #include "app/Settings.h"
+#include "core/Version.h"
 #include "comments/Comments.h"
+#include "platform/desktop/BackgroundWork.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/MainWindow.h"
 #include "support/FakeHost.h"
@@ -74,9 +76,11 @@ TEST(HomePageUrl, IsTheProjectsPageBesideTheProgram)
     QFile page(url.toLocalFile());
     ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << url.toLocalFile().toStdString();
     const QString html = QString::fromUtf8(page.readAll());
-    for (const char* part :
-        {"Clipscope", "GPL-3.0-or-later", "Version 0.1.0", "src=\"window.png\"", "src=\"play.png\""})
-        EXPECT_TRUE(html.contains(QString::fromUtf8(part))) << part;
+    const std::string version = std::string("Version ") + ProgramVersion;
+    for (const std::string& part :
+        {std::string("Clipscope"), std::string("GPL-3.0-or-later"), version, std::string("src=\"window.png\""),
+            std::string("src=\"play.png\"")})
+        EXPECT_TRUE(html.contains(QString::fromStdString(part))) << part;
     for (const char* picture : {"window.png", "play.png"})
         EXPECT_TRUE(QFileInfo(QFileInfo(page).dir(), picture).size() > 0) << picture;
 }
@@ -92,7 +96,7 @@ TEST(DesktopRun, PlaysTheAddressItIsGiven)
     QString addressShown;
     QTimer::singleShot(0, [&] {
         addressShown = window.ControlAs<QLineEdit>(Control::地址框)->text();
-        window.WaitForPlay();
+        desktop.work().WaitUntilIdle();
         window.close();
     });
     desktop.Run(VideoPagePrefix + "42 ");

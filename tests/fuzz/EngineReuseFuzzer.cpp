@@ -1,9 +1,9 @@
 // Operation sequences across many documents of one thread, run once with every engine new and
-// once with engines handed on between documents (and between inputs: the thread's engines stay):
+// once with engines reused between documents (and between inputs: the thread's engines stay):
 // the two transcripts must be the same, so no document sees another's values, globals or
 // prototype changes.
 #include "FuzzInput.h"
-#include "platform/ScriptEngine.h"
+#include "core/ScriptEngine.h"
 #include "support/DocumentScript.h"
 
 namespace {

@@ -1,6 +1,6 @@
-// Engines handed on from one document to the next: whatever a document did, a later one sees
+// Engines reused from one document to the next: whatever a document did, a later one sees
 // exactly what it would see in a new engine.
-#include "platform/ScriptEngine.h"
+#include "core/ScriptEngine.h"
 #include "support/DocumentScript.h"
 
 #include <gtest/gtest.h>
@@ -32,18 +32,18 @@ std::vector<Text> Transcript(unsigned seed, bool reuse)
 
 TEST(EngineReuse, GivesEveryDocumentWhatANewEngineWouldGive)
 {
-    const long before = ScriptEnginesHandedOn();
+    const long before = ScriptEnginesReused();
     for (unsigned seed = 0; seed < 300; ++seed) {
         const std::vector<Text> fresh = Transcript(seed, false);
         const std::vector<Text> reused = Transcript(seed, true);
         ASSERT_EQ(reused, fresh) << "seed " << seed;
     }
     SetScriptEngineReuse(true);
-    EXPECT_GT(ScriptEnginesHandedOn() - before, 50) << "engines were in fact handed on";
+    EXPECT_GT(ScriptEnginesReused() - before, 50) << "engines were in fact reused";
 }
 
 // What a document does with its engine through the set-up script's own names and through
-// writes is not handed on.
+// writes is not reused.
 TEST(EngineReuse, AWriteOrAFailedTextKeepsTheEngineFromTheNextDocument)
 {
     for (const char* expression : {"this.leak=1", "Object.prototype.polluted=1", "v=5"}) {
@@ -60,7 +60,7 @@ TEST(EngineReuse, AWriteOrAFailedTextKeepsTheEngineFromTheNextDocument)
             EXPECT_EQ(later.GetText("missing||v"), "") << expression;
         }
     }
-    const long before = ScriptEnginesHandedOn();
+    const long before = ScriptEnginesReused();
     {
         ScriptJson reader;
         reader.Parse(R"({"o":{"a":1,"b":2}})");
@@ -70,7 +70,7 @@ TEST(EngineReuse, AWriteOrAFailedTextKeepsTheEngineFromTheNextDocument)
     }
     ScriptJson next;
     next.Parse("[1]");
-    EXPECT_GT(ScriptEnginesHandedOn(), before) << "a document that only read hands its engine on";
+    EXPECT_GT(ScriptEnginesReused(), before) << "the engine of a document that only read is reused";
     EXPECT_EQ(next.GetText("missing||v"), "") << "the counter's loop variable is gone";
     EXPECT_EQ(next.GetText("missing||ary"), "") << "and the key lister's";
 }

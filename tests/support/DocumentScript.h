@@ -2,7 +2,7 @@
 
 // A sequence of operations on several JSON documents of one thread, chosen by a source of small
 // numbers, with every result written to a transcript: two runs of the same choices can be
-// compared, one with engines handed on between documents and one with every engine new. The
+// compared, one with engines reused between documents and one with every engine new. The
 // paths include names that the documents' scripts use themselves (v, ary, key, da), prototype
 // names, and paths outside the plain grammar that read globals directly, so that anything one
 // document left behind would show in a later one.

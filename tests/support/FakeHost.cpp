@@ -120,9 +120,9 @@ Bytes FakeHost::HttpGet(const Text& address, ErrorStatus errorStatus)
     return status >= 400 && errorStatus == ErrorStatus::GivesNoBody ? Bytes() : body;
 }
 
-void FakeHost::ExpectGet(const Text& address)
+void FakeHost::AnnounceGet(const Text& address)
 {
-    expected_.push_back(address);
+    announced_.push_back(address);
 }
 
 void FakeHost::OpenInBrowser(const Text& address)

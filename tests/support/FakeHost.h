@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Host.h"
+#include "core/Host.h"
 
 #include <map>
 #include <ostream>
@@ -30,7 +30,7 @@ public:
     // What happened.
     const std::vector<Message>& Messages() const { return messages_; }
     const std::vector<Text>& Requests() const { return requests_; }
-    const std::vector<Text>& ExpectedRequests() const { return expected_; }
+    const std::vector<Text>& AnnouncedRequests() const { return announced_; }
     const std::vector<Text>& OpenedInBrowser() const { return browser_; }
     const std::vector<std::string>& PlayerCalls() const { return playerCalls_; }
     const std::vector<Text>& DialogTitles() const { return dialogTitles_; }
@@ -62,7 +62,7 @@ public:
     bool SetClipboardText(const Text& text) override;
     bool WriteFile(const std::filesystem::path& path, const Bytes& bytes) override;
     Bytes HttpGet(const Text& address, ErrorStatus errorStatus) override;
-    void ExpectGet(const Text& address) override;
+    void AnnounceGet(const Text& address) override;
     void OpenInBrowser(const Text& address) override;
     void ClosePlayer(Control player) override;
     void WritePlayerUrl(Control player, const Text& url) override;
@@ -79,7 +79,7 @@ private:
 
     std::vector<Message> messages_;
     std::vector<Text> requests_;
-    std::vector<Text> expected_;
+    std::vector<Text> announced_;
     std::vector<Text> browser_;
     std::vector<std::string> playerCalls_;
     std::vector<Text> dialogTitles_;

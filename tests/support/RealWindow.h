@@ -5,8 +5,10 @@
 #include "app/MainWindowForm.h"
 #include "app/Program.h"
 #include "comments/Comments.h"
+#include "platform/desktop/BackgroundWork.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/MainWindow.h"
+#include "platform/desktop/PictureBox.h"
 #include "support/FakeService.h"
 #include "support/Modal.h"
 #include "video/VideoDetail.h"
@@ -37,9 +39,13 @@ public:
     {
         const MessageBoxAnswerer answering;
         Press(address);
-        window->WaitForPlay();
+        WaitForPlay();
         return answering.texts;
     }
+
+    bool PlayRunning() { return desktop_.work().Running(BackgroundWork::Kind::Play); }
+    // Handles the window's events until the Play under way, if any, has ended.
+    void WaitForPlay() { desktop_.work().WaitUntilIdle(); }
 
     // Types `address` into the address box and presses 播放, without waiting for the Play.
     void Press(const QString& address)

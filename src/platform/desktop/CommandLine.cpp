@@ -1,5 +1,6 @@
 #include "platform/desktop/CommandLine.h"
 
+#include "core/Version.h"
 #include "platform/desktop/QtText.h"
 
 #include <QCommandLineParser>
@@ -23,7 +24,7 @@ void Print(std::FILE* stream, const QString& text)
 CommandLine ReadCommandLine(const std::vector<const char*>& arguments)
 {
     QCoreApplication::setApplicationName("clipscope");
-    QCoreApplication::setApplicationVersion(CLIPSCOPE_VERSION);
+    QCoreApplication::setApplicationVersion(ProgramVersion);
     QCommandLineParser parser;
     parser.setApplicationDescription("Looks up a short video: details, cover, comments and playback.");
     const QCommandLineOption help({"h", "help"}, "Displays this help.");
@@ -47,7 +48,7 @@ CommandLine ReadCommandLine(const std::vector<const char*>& arguments)
         return {std::nullopt, 0};
     }
     if (parser.isSet(version)) {
-        Print(stdout, "clipscope " CLIPSCOPE_VERSION "\n");
+        Print(stdout, QStringLiteral("clipscope %1\n").arg(ProgramVersion));
         return {std::nullopt, 0};
     }
     const QStringList positional = parser.positionalArguments();

@@ -1,10 +1,12 @@
 #include "platform/desktop/Desktop.h"
 
+#include "platform/desktop/BackgroundWork.h"
 #include "platform/desktop/MainWindow.h"
 #include "platform/desktop/QtHost.h"
 #include "platform/desktop/QtText.h"
+#include "platform/desktop/TerminationSignals.h"
 
-#include "platform/Trace.h"
+#include "core/Trace.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -52,12 +54,34 @@ struct Desktop::Parts {
         : toolkit(StartToolkitUnlessRunning())
         , window(form, overrides)
         , host(window, HttpClient(http, overrides))
+        , work(window)
+        , terminationSignals([this] { window.close(); })
     {
+        window.OnPlayWanted([this] { StartPlay(); });
+        window.OnCloseWanted([this] { return MayClose(); });
+    }
+
+    void StartPlay()
+    {
+        if (events.playClicked)
+            work.StartPlay({.run = events.playClicked, .cancel = [this] { host.CancelPlay(); }});
+    }
+
+    // The window closes once no work runs beside it: work under way is cancelled first, and the
+    // window closes when it has ended.
+    bool MayClose()
+    {
+        if (work.Idle())
+            return true;
+        work.CancelAll([this] { window.close(); });
+        return false;
     }
 
     std::unique_ptr<QApplication> toolkit;
     MainWindow window;
     QtHost host;
+    BackgroundWork work;
+    TerminationSignals terminationSignals;
     WindowEvents events;
 };
 
@@ -68,7 +92,16 @@ Desktop::Desktop(const WindowForm& form, const NetworkOverrides& overrides, Http
     parts_ = std::make_unique<Parts>(form, overrides, http);
 }
 
-Desktop::~Desktop() = default;
+// The work beside the window is stopped first, while everything it touches is still there; a
+// window still open (the event loop was ended another way) then goes as a close does; and
+// nothing the window does as it is taken apart reaches the handlers or the host.
+Desktop::~Desktop()
+{
+    parts_->work.Stop();
+    if (parts_->window.isVisible())
+        parts_->window.close();
+    parts_->window.Unbind();
+}
 
 Host& Desktop::host()
 {
@@ -78,6 +111,11 @@ Host& Desktop::host()
 MainWindow& Desktop::window()
 {
     return parts_->window;
+}
+
+BackgroundWork& Desktop::work()
+{
+    return parts_->work;
 }
 
 void Desktop::Bind(const WindowEvents& events)
@@ -93,10 +131,10 @@ void Desktop::Show()
         parts_->events.created();
 }
 
-void Desktop::Run(const std::optional<Text>& address)
+int Desktop::Run(const std::optional<Text>& address)
 {
     Show();
     if (address)
         parts_->window.PlayAddress(ToQString(*address));
-    QApplication::exec();
+    return QApplication::exec();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/conversion/TextConversion.h"
 #include "platform/desktop/MediaPlayer.h"
+#include "platform/desktop/PictureBox.h"
 #include "platform/desktop/QtText.h"
 #include "platform/http/HttpClient.h"
 
@@ -18,13 +19,6 @@
 #include <QTreeWidget>
 
 namespace {
-
-QPixmap PixmapOf(const Bytes& bytes)
-{
-    QPixmap pixmap;
-    pixmap.loadFromData(bytes.data(), static_cast<uint>(bytes.size()));
-    return pixmap;
-}
 
 QFont FontOf(const FontForm& form)
 {
@@ -136,52 +130,11 @@ QFileDialog* MakeFileDialog(QWidget* parent)
 
 } // namespace
 
-PictureBox::PictureBox(QWidget* parent)
-    : QLabel(parent)
-{
-    setAlignment(Qt::AlignCenter);
-}
-
-void PictureBox::SetPicture(const Bytes& bytes)
-{
-    bytes_ = bytes;
-    image_ = PixmapOf(bytes_);
-    ShowScaled();
-}
-
-void PictureBox::OnLeftButtonPressed(std::function<void(int, int, int)> handler)
-{
-    leftButtonPressed_ = std::move(handler);
-}
-
-void PictureBox::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && leftButtonPressed_) {
-        const QPoint position = event->position().toPoint();
-        leftButtonPressed_(position.x(), position.y(), static_cast<int>(event->modifiers()));
-    }
-    QLabel::mousePressEvent(event);
-}
-
-void PictureBox::resizeEvent(QResizeEvent* event)
-{
-    QLabel::resizeEvent(event);
-    ShowScaled();
-}
-
-void PictureBox::ShowScaled()
-{
-    if (image_.isNull())
-        clear();
-    else
-        setPixmap(image_.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-}
-
 MainWindow::MainWindow(const WindowForm& form, const NetworkOverrides& overrides)
     : outerSize_(form.outer.width, form.outer.height)
 {
     setWindowTitle(ToQString(form.title));
-    setWindowIcon(QIcon(PixmapOf(form.icon)));
+    setWindowIcon(QIcon(QPixmap::fromImage(QImage::fromData(form.icon.data(), static_cast<int>(form.icon.size())))));
     setFont(FontOf(form.font));
     for (const ControlForm& control : form.controls)
         controls_[control.name] = MakeControl(control, form, overrides);
@@ -270,74 +223,56 @@ void MainWindow::Bind(const WindowEvents& events)
 {
     events_ = events;
     if (auto* play = ControlAs<QPushButton>(Control::播放); play && events_.playClicked)
-        connect(play, &QPushButton::clicked, this, [this] { StartPlay(); });
+        bound_.push_back(connect(play, &QPushButton::clicked, this, [this] { AskForPlay(); }));
     if (auto* address = ControlAs<QLineEdit>(Control::地址框); address && events_.playClicked)
-        connect(address, &QLineEdit::returnPressed, this, [this] { StartPlay(); });
+        bound_.push_back(connect(address, &QLineEdit::returnPressed, this, [this] { AskForPlay(); }));
     if (auto* copy = ControlAs<QPushButton>(Control::复制); copy && events_.copyClicked)
-        connect(copy, &QPushButton::clicked, this, [this] { events_.copyClicked(); });
+        bound_.push_back(connect(copy, &QPushButton::clicked, this, [this] { events_.copyClicked(); }));
     if (auto* list = ControlAs<QTreeWidget>(Control::超级列表框1); list && events_.commentSelectionChanged)
-        connect(
-            list, &QTreeWidget::itemSelectionChanged, this, [this] { events_.commentSelectionChanged(); });
+        bound_.push_back(connect(
+            list, &QTreeWidget::itemSelectionChanged, this, [this] { events_.commentSelectionChanged(); }));
     if (auto* cover = ControlAs<PictureBox>(Control::封面))
         cover->OnLeftButtonPressed(events_.coverPressed);
 }
 
-// A window that goes while a Play still runs (the program ends another way than by a close)
-// ends the Play first, so that it touches nothing of the window any more.
-MainWindow::~MainWindow()
+void MainWindow::Unbind()
 {
-    if (!play_.Running())
-        return;
-    if (cancelPlay_)
-        cancelPlay_();
-    WaitForPlay();
+    for (const QMetaObject::Connection& connection : std::exchange(bound_, {}))
+        disconnect(connection);
+    if (auto* cover = ControlAs<PictureBox>(Control::封面))
+        cover->OnLeftButtonPressed(nullptr);
+    events_ = {};
+    playWanted_ = nullptr;
+    mayClose_ = nullptr;
 }
 
-void MainWindow::SetPlayCanceller(std::function<void()> cancel)
+void MainWindow::OnPlayWanted(std::function<void()> play)
 {
-    cancelPlay_ = std::move(cancel);
+    playWanted_ = std::move(play);
 }
 
-bool MainWindow::PlayRunning() const
+void MainWindow::OnCloseWanted(std::function<bool()> mayClose)
 {
-    return play_.Running();
+    mayClose_ = std::move(mayClose);
 }
 
-void MainWindow::WaitForPlay()
+void MainWindow::AskForPlay()
 {
-    if (!play_.Running())
-        return;
-    QEventLoop loop;
-    waitingForPlay_ = &loop;
-    loop.exec();
-    waitingForPlay_ = nullptr;
+    if (playWanted_)
+        playWanted_();
 }
 
-void MainWindow::StartPlay()
-{
-    if (play_.Start(events_.playClicked, this, [this] { PlayFinished(); }))
-        inputGuard_.SetOn(true);
-}
-
-void MainWindow::PlayFinished()
-{
-    inputGuard_.SetOn(false);
-    if (waitingForPlay_)
-        waitingForPlay_->quit();
-    if (closeRequested_)
-        close();
-}
-
+// A request that comes again once the window has closed (a second click on the close button
+// while the window is slow to go, a window manager that repeats it) is the same close.
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (play_.Running()) {
-        closeRequested_ = true;
-        if (cancelPlay_)
-            cancelPlay_();
+    if (mayClose_ && !mayClose_()) {
         event->ignore();
         return;
     }
     event->accept();
+    if (std::exchange(closed_, true))
+        return;
     if (events_.destroying)
         events_.destroying();
 }
@@ -363,7 +298,7 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 void MainWindow::dropEvent(QDropEvent* event)
 {
     const QString link = DroppedLink(*event->mimeData());
-    if (link.isEmpty() || PlayRunning())
+    if (link.isEmpty())
         return;
     event->acceptProposedAction();
     PlayAddress(link);
@@ -371,9 +306,9 @@ void MainWindow::dropEvent(QDropEvent* event)
 
 void MainWindow::PlayAddress(const QString& address)
 {
-    if (auto* box = ControlAs<QLineEdit>(Control::地址框); box && !PlayRunning()) {
+    if (auto* box = ControlAs<QLineEdit>(Control::地址框)) {
         box->setText(address);
-        StartPlay();
+        AskForPlay();
     }
 }
 

@@ -1,18 +1,16 @@
 #include "platform/desktop/MediaPlayer.h"
 
-#include "platform/Trace.h"
+#include "core/Trace.h"
+#include "platform/desktop/OnItsThread.h"
+#include "platform/desktop/VideoSurface.h"
 
 #include <mpv/client.h>
-#include <mpv/render_gl.h>
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
-#include <QOpenGLWidget>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStyle>
@@ -45,89 +43,6 @@ QString ClockText(double seconds)
     const int whole = seconds > 0 ? static_cast<int>(seconds) : 0;
     return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
 }
-
-// A callback that libmpv may call on any of its threads: runs `Method` on the receiver's thread.
-template <class Receiver, void (Receiver::*Method)()> void CallOnItsThread(void* receiver)
-{
-    auto* object = static_cast<Receiver*>(receiver);
-    QMetaObject::invokeMethod(
-        object, [object] { (object->*Method)(); }, Qt::QueuedConnection);
-}
-
-void* GetProcAddress(void*, const char* name)
-{
-    QOpenGLContext* context = QOpenGLContext::currentContext();
-    return context ? reinterpret_cast<void*>(context->getProcAddress(name)) : nullptr;
-}
-
-// The video picture, drawn by mpv's renderer into the widget's framebuffer.
-class VideoSurface : public QOpenGLWidget {
-public:
-    VideoSurface(QWidget* parent, mpv_handle* mpv)
-        : QOpenGLWidget(parent)
-        , mpv_(mpv)
-    {
-    }
-
-    // The renderer must go while its OpenGL context is current, and before the player.
-    ~VideoSurface() override
-    {
-        makeCurrent();
-        if (render_)
-            mpv_render_context_free(render_);
-        doneCurrent();
-    }
-
-    void Repaint() { update(); }
-
-    void SetIdle(bool idle)
-    {
-        idle_ = idle;
-        update();
-    }
-
-protected:
-    void initializeGL() override
-    {
-        mpv_opengl_init_params gl {GetProcAddress, nullptr};
-        mpv_render_param parameters[] = {
-            {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_OPENGL)},
-            {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
-            {MPV_RENDER_PARAM_INVALID, nullptr},
-        };
-        if (mpv_render_context_create(&render_, mpv_, parameters) < 0) {
-            render_ = nullptr;
-            return;
-        }
-        mpv_render_context_set_update_callback(
-            render_, CallOnItsThread<VideoSurface, &VideoSurface::Repaint>, this);
-    }
-
-    void paintGL() override
-    {
-        if (!render_ || idle_) {
-            QOpenGLFunctions* gl = context()->functions();
-            gl->glClearColor(0, 0, 0, 1);
-            gl->glClear(GL_COLOR_BUFFER_BIT);
-            return;
-        }
-        const qreal scale = devicePixelRatioF();
-        mpv_opengl_fbo framebuffer {static_cast<int>(defaultFramebufferObject()),
-            static_cast<int>(width() * scale), static_cast<int>(height() * scale), 0};
-        int flip = 1;
-        mpv_render_param parameters[] = {
-            {MPV_RENDER_PARAM_OPENGL_FBO, &framebuffer},
-            {MPV_RENDER_PARAM_FLIP_Y, &flip},
-            {MPV_RENDER_PARAM_INVALID, nullptr},
-        };
-        mpv_render_context_render(render_, parameters);
-    }
-
-private:
-    mpv_handle* mpv_;
-    mpv_render_context* render_ = nullptr;
-    bool idle_ = true;
-};
 
 QWidget* MakePicture(QWidget* parent, mpv_handle* mpv, bool withOpenGl)
 {

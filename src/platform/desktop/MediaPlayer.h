@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/NetworkOverrides.h"
+#include "core/NetworkOverrides.h"
 
 #include <QWidget>
 

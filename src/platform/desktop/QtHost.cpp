@@ -3,6 +3,7 @@
 #include "platform/conversion/TextConversion.h"
 #include "platform/desktop/MainWindow.h"
 #include "platform/desktop/MediaPlayer.h"
+#include "platform/desktop/PictureBox.h"
 #include "platform/desktop/QtText.h"
 
 #include <QApplication>
@@ -62,36 +63,40 @@ QtHost::QtHost(MainWindow& window, HttpClient http)
     : window_(window)
     , http_(std::move(http))
 {
-    window_.SetPlayCanceller([this] { CancelPlay(); });
 }
 
 // Runs `operation` on the window's thread and gives its result. A call from another thread, the
 // Play's, waits for it there; once the Play is cancelled such a call touches nothing and gives the
-// empty result.
+// empty result at once. `operation` holds copies of what it needs, since a cancelled caller may
+// be gone before an operation under way (a message box) returns.
 template <class Operation> auto QtHost::OnWindowThread(Operation operation) -> decltype(operation())
 {
     using Result = decltype(operation());
     if (QThread::currentThread() == window_.thread())
         return operation();
-    if constexpr (std::is_void_v<Result>) {
-        QMetaObject::invokeMethod(
-            &window_,
-            [&] {
-                if (!cancelled_)
+    struct Call {
+        std::conditional_t<std::is_void_v<Result>, bool, Result> result {};
+        bool done = false;
+    };
+    const auto call = std::make_shared<Call>();
+    QMetaObject::invokeMethod(
+        &windowThread_,
+        [this, call, operation]() mutable {
+            if (!cancelled_) {
+                if constexpr (std::is_void_v<Result>)
                     operation();
-            },
-            Qt::BlockingQueuedConnection);
-    } else {
-        Result result {};
-        QMetaObject::invokeMethod(
-            &window_,
-            [&] {
-                if (!cancelled_)
-                    result = operation();
-            },
-            Qt::BlockingQueuedConnection);
-        return result;
-    }
+                else
+                    call->result = operation();
+            }
+            const std::lock_guard lock(answerLock_);
+            call->done = true;
+            answered_.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(answerLock_);
+    answered_.wait(lock, [&] { return call->done || cancelled_; });
+    if constexpr (!std::is_void_v<Result>)
+        return call->done ? std::move(call->result) : Result {};
 }
 
 // Runs `operation` on the window's thread; a call from another thread does not wait for it, but
@@ -106,7 +111,7 @@ template <class Operation> void QtHost::OnWindowThreadLater(Operation operation)
     if (cancelled_)
         return;
     QMetaObject::invokeMethod(
-        &window_,
+        &windowThread_,
         [this, operation] {
             if (!cancelled_)
                 operation();
@@ -116,7 +121,11 @@ template <class Operation> void QtHost::OnWindowThreadLater(Operation operation)
 
 void QtHost::CancelPlay()
 {
-    cancelled_ = true;
+    {
+        const std::lock_guard lock(answerLock_);
+        cancelled_ = true;
+        answered_.notify_all();
+    }
     http_.AbortTransfers();
     if (openBox_)
         openBox_->done(QMessageBox::Ok);
@@ -124,7 +133,7 @@ void QtHost::CancelPlay()
 
 void QtHost::ShowMessage(const Text& message, MessageStyle style)
 {
-    OnWindowThread([&] {
+    OnWindowThread([=, this] {
         // A box asks the user to act, so it never shows the busy pointer.
         const bool busy = QApplication::overrideCursor() != nullptr;
         if (busy)
@@ -140,7 +149,7 @@ void QtHost::ShowMessage(const Text& message, MessageStyle style)
 
 Text QtHost::ReadEditText(Control box)
 {
-    return OnWindowThread([&]() -> Text {
+    return OnWindowThread([=, this]() -> Text {
         if (auto* line = window_.ControlAs<QLineEdit>(box))
             return FromQString(line->text());
         if (auto* lines = window_.ControlAs<QPlainTextEdit>(box))
@@ -164,6 +173,7 @@ void QtHost::WriteLabelCaption(Control label, const Text& caption)
     OnWindowThreadLater([=, this] {
         if (auto* widget = window_.ControlAs<QLabel>(label)) {
             widget->setText(ToQString(caption));
+            widget->setAccessibleName(widget->text());
             widget->setToolTip(IsCutOff(*widget) ? PlainToolTip(widget->text()) : QString());
         }
     });
@@ -179,7 +189,7 @@ void QtHost::WritePicture(Control picture, const Bytes& bytes)
 
 Bytes QtHost::ReadPicture(Control picture)
 {
-    return OnWindowThread([&]() -> Bytes {
+    return OnWindowThread([=, this]() -> Bytes {
         if (auto* box = window_.ControlAs<PictureBox>(picture))
             return box->Picture();
         return {};
@@ -221,7 +231,7 @@ void QtHost::SetCellText(Control list, int row, int column, const Text& text)
 
 std::vector<int> QtHost::SelectedRows(Control list)
 {
-    return OnWindowThread([&]() -> std::vector<int> {
+    return OnWindowThread([=, this]() -> std::vector<int> {
         std::vector<int> rows;
         if (auto* tree = window_.ControlAs<QTreeWidget>(list)) {
             for (QTreeWidgetItem* item : tree->selectedItems())
@@ -260,7 +270,7 @@ void QtHost::SetBusy(bool busy)
 
 std::optional<std::filesystem::path> QtHost::AskSaveFilePath(Control dialog, const Text& title)
 {
-    return OnWindowThread([&]() -> std::optional<std::filesystem::path> {
+    return OnWindowThread([=, this]() -> std::optional<std::filesystem::path> {
         auto* fileDialog = window_.ControlAs<QFileDialog>(dialog);
         if (fileDialog == nullptr)
             return std::nullopt;
@@ -275,7 +285,7 @@ std::optional<std::filesystem::path> QtHost::AskSaveFilePath(Control dialog, con
 
 bool QtHost::SetClipboardText(const Text& text)
 {
-    return OnWindowThread([&]() -> bool {
+    return OnWindowThread([=, this]() -> bool {
         QClipboard* clipboard = QGuiApplication::clipboard();
         if (clipboard == nullptr)
             return false;
@@ -291,7 +301,7 @@ bool QtHost::SetClipboardText(const Text& text)
 // no new file fails the save rather than overwrite the file in place.
 bool QtHost::WriteFile(const std::filesystem::path& path, const Bytes& bytes)
 {
-    return OnWindowThread([&]() -> bool {
+    return OnWindowThread([=, this]() -> bool {
         QSaveFile file(PathToQString(path));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             return false;
@@ -313,9 +323,9 @@ Bytes QtHost::HttpGet(const Text& address, ErrorStatus errorStatus)
     return std::move(answer.body);
 }
 
-void QtHost::ExpectGet(const Text& address)
+void QtHost::AnnounceGet(const Text& address)
 {
-    http_.Prepare(LocalToUtf8(address));
+    http_.Announce(LocalToUtf8(address));
 }
 
 void QtHost::OpenInBrowser(const Text& address)

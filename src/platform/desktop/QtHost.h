@@ -1,12 +1,15 @@
 #pragma once
 
-#include "platform/Host.h"
+#include "core/Host.h"
 #include "platform/http/HttpClient.h"
 
 #include <QMessageBox>
+#include <QObject>
 #include <QPointer>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 class MainWindow;
 
@@ -18,6 +21,11 @@ class MainWindow;
 class QtHost : public Host {
 public:
     QtHost(MainWindow& window, HttpClient http);
+
+    // Ends the Play under way as soon as it can: its transfer is aborted, its message box
+    // closed, and from then on its calls touch nothing and give empty results at once, without
+    // waiting for the window. For a window that is going.
+    void CancelPlay();
 
     void ShowMessage(const Text& message, MessageStyle style) override;
     Text ReadEditText(Control box) override;
@@ -35,7 +43,7 @@ public:
     bool SetClipboardText(const Text& text) override;
     bool WriteFile(const std::filesystem::path& path, const Bytes& bytes) override;
     Bytes HttpGet(const Text& address, ErrorStatus errorStatus) override;
-    void ExpectGet(const Text& address) override;
+    void AnnounceGet(const Text& address) override;
     void OpenInBrowser(const Text& address) override;
     void ClosePlayer(Control player) override;
     void WritePlayerUrl(Control player, const Text& url) override;
@@ -43,12 +51,14 @@ public:
 private:
     template <class Operation> auto OnWindowThread(Operation operation) -> decltype(operation());
     template <class Operation> void OnWindowThreadLater(Operation operation);
-    // The window is closing: the Play's transfer ends, its message box closes, and its later
-    // calls do nothing.
-    void CancelPlay();
 
     MainWindow& window_;
     HttpClient http_;
+    // What the operations asked from another thread are posted to, on the window's thread; when
+    // the host goes, those not yet carried out go with it.
+    QObject windowThread_;
+    std::mutex answerLock_;
+    std::condition_variable answered_;
     std::atomic<bool> cancelled_ = false;
     std::atomic<int> rows_ = 0;
     QPointer<QMessageBox> openBox_;

@@ -1,6 +1,7 @@
 #include "platform/http/HttpClient.h"
 
-#include "platform/Trace.h"
+#include "core/Trace.h"
+#include "core/Version.h"
 
 #include <curl/curl.h>
 
@@ -107,7 +108,7 @@ struct HttpClient::Session {
         : options(options)
         , overrides(std::move(overrides))
         , handle(curl_easy_init())
-        , earlyHandle(curl_easy_init())
+        , announcedHandle(curl_easy_init())
     {
         for (const std::string& entry : this->overrides.connectTo)
             connectTo.reset(curl_slist_append(connectTo.release(), entry.c_str()));
@@ -115,18 +116,18 @@ struct HttpClient::Session {
     ~Session() { Withdraw(); }
 
     Answer Get(const std::string& url);
-    void Prepare(const std::string& url);
+    void Announce(const std::string& url);
     void Abort();
 
     // One request on `curl` with every option of the client; with `sendWhenReleased`, the
-    // request waits, once its connection is ready, until that early request is released.
-    struct Early;
-    Attempt Perform(CURL* curl, const std::string& encoded, bool freshConnection, Early* sendWhenReleased);
+    // request waits, once its connection is ready, until that announced request is released.
+    struct Announced;
+    Attempt Perform(CURL* curl, const std::string& encoded, bool freshConnection, Announced* sendWhenReleased);
     Answer Finish(const std::string& encoded, Attempt& attempt, bool retrying);
 
     // The request that a Play announced: its connection opens at once, on a thread of its own,
     // and the request is sent when the Play asks for it.
-    struct Early {
+    struct Announced {
         std::string encoded;
         std::mutex lock;
         std::condition_variable changed;
@@ -137,16 +138,16 @@ struct HttpClient::Session {
         Attempt attempt;
         std::thread thread;
     };
-    std::shared_ptr<Early> CurrentEarly();
-    std::optional<Attempt> TakeEarly(const std::string& encoded);
+    std::shared_ptr<Announced> CurrentAnnounced();
+    std::optional<Attempt> TakeAnnounced(const std::string& encoded);
     void Withdraw();
-    static int WaitForRelease(void* early, char*, char*, int, int);
+    static int WaitForRelease(void* announced, char*, char*, int, int);
 
     // The sockets of the kept connections, so that an abort can end a transfer that waits on one.
     static curl_socket_t OpenSocket(void* session, curlsocktype, curl_sockaddr* address);
     static int CloseSocket(void* session, curl_socket_t socket);
     static int Progress(void* session, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
-    static int EarlyProgress(void* early, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+    static int AnnouncedProgress(void* announced, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
     const Options options;
     const NetworkOverrides overrides;
@@ -155,14 +156,14 @@ struct HttpClient::Session {
     std::atomic<bool> aborted = false;
     std::mutex socketsLock;
     std::set<curl_socket_t> sockets;
-    // Read and replaced under its lock; the early request's own thread keeps its copy.
-    std::mutex earlyLock;
-    std::shared_ptr<Early> early;
+    // Read and replaced under its lock; the announced request's own thread keeps its copy.
+    std::mutex announcedLock;
+    std::shared_ptr<Announced> announced;
     // The handles, each kept for all its requests: its connections, DNS, TLS session and
     // certificate caches live as long as it does. Last, so that they go first: closing their
     // connections reaches the members above.
     std::unique_ptr<CURL, CurlCleanup> handle;
-    std::unique_ptr<CURL, CurlCleanup> earlyHandle;
+    std::unique_ptr<CURL, CurlCleanup> announcedHandle;
 };
 
 curl_socket_t HttpClient::Session::OpenSocket(void* session, curlsocktype, curl_sockaddr* address)
@@ -193,30 +194,30 @@ int HttpClient::Session::Progress(void* session, curl_off_t, curl_off_t, curl_of
     return static_cast<Session*>(session)->aborted ? 1 : 0;
 }
 
-// The early request has no time limit of its own while it waits; once sent it has the same one
+// The announced request has no time limit of its own while it waits; once sent it has the same one
 // as every request.
-int HttpClient::Session::EarlyProgress(void* pending, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+int HttpClient::Session::AnnouncedProgress(void* pending, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
-    auto& early = *static_cast<Early*>(pending);
-    if (early.session->aborted)
+    auto& announced = *static_cast<Announced*>(pending);
+    if (announced.session->aborted)
         return 1;
-    const std::lock_guard lock(early.lock);
-    return early.released
-        && std::chrono::steady_clock::now() - early.releasedAt > early.session->options.requestTimeout;
+    const std::lock_guard lock(announced.lock);
+    return announced.released
+        && std::chrono::steady_clock::now() - announced.releasedAt > announced.session->options.requestTimeout;
 }
 
-std::shared_ptr<HttpClient::Session::Early> HttpClient::Session::CurrentEarly()
+std::shared_ptr<HttpClient::Session::Announced> HttpClient::Session::CurrentAnnounced()
 {
-    const std::lock_guard lock(earlyLock);
-    return early;
+    const std::lock_guard lock(announcedLock);
+    return announced;
 }
 
 int HttpClient::Session::WaitForRelease(void* pending, char*, char*, int, int)
 {
-    auto& early = *static_cast<Early*>(pending);
-    std::unique_lock lock(early.lock);
-    early.changed.wait(lock, [&early] { return early.released || early.withdrawn; });
-    return early.withdrawn ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
+    auto& announced = *static_cast<Announced*>(pending);
+    std::unique_lock lock(announced.lock);
+    announced.changed.wait(lock, [&announced] { return announced.released || announced.withdrawn; });
+    return announced.withdrawn ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
 }
 
 // Shutting a socket down wakes the transfer that waits on it; the socket itself is closed by
@@ -229,7 +230,7 @@ void HttpClient::Session::Abort()
         for (const curl_socket_t socket : sockets)
             ::shutdown(socket, SHUT_RDWR);
     }
-    if (const std::shared_ptr<Early> pending = CurrentEarly()) {
+    if (const std::shared_ptr<Announced> pending = CurrentAnnounced()) {
         const std::lock_guard lock(pending->lock);
         pending->withdrawn = true;
         pending->changed.notify_all();
@@ -237,7 +238,7 @@ void HttpClient::Session::Abort()
 }
 
 Attempt HttpClient::Session::Perform(
-    CURL* curl, const std::string& encoded, bool freshConnection, Early* sendWhenReleased)
+    CURL* curl, const std::string& encoded, bool freshConnection, Announced* sendWhenReleased)
 {
     Attempt attempt;
     attempt.download.limit = options.maxBodyBytes;
@@ -267,7 +268,7 @@ Attempt HttpClient::Session::Perform(
     curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, CloseSocket);
     curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, this);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, sendWhenReleased ? EarlyProgress : Progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, sendWhenReleased ? AnnouncedProgress : Progress);
     curl_easy_setopt(
         curl, CURLOPT_XFERINFODATA, sendWhenReleased ? static_cast<void*>(sendWhenReleased) : this);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendToBody);
@@ -315,11 +316,11 @@ HttpClient::Answer HttpClient::Session::Get(const std::string& url)
     if (!handle || aborted)
         return {};
     const std::string encoded = Encoded(url);
-    if (std::optional<Attempt> prepared = TakeEarly(encoded)) {
-        const bool retrying = prepared->KeptConnectionDied();
+    if (std::optional<Attempt> announcedAttempt = TakeAnnounced(encoded)) {
+        const bool retrying = announcedAttempt->KeptConnectionDied();
         if (!retrying)
-            return Finish(encoded, *prepared, false);
-        Finish(encoded, *prepared, true);
+            return Finish(encoded, *announcedAttempt, false);
+        Finish(encoded, *announcedAttempt, true);
     }
     Attempt attempt = Perform(handle.get(), encoded, false, nullptr);
     if (!attempt.Succeeded() && attempt.KeptConnectionDied()) {
@@ -329,29 +330,29 @@ HttpClient::Answer HttpClient::Session::Get(const std::string& url)
     return Finish(encoded, attempt, false);
 }
 
-void HttpClient::Session::Prepare(const std::string& url)
+void HttpClient::Session::Announce(const std::string& url)
 {
     const std::lock_guard one(transfer);
     Withdraw();
-    if (!earlyHandle || aborted)
+    if (!announcedHandle || aborted)
         return;
-    auto pending = std::make_shared<Early>();
+    auto pending = std::make_shared<Announced>();
     pending->encoded = Encoded(url);
     pending->session = this;
     {
-        const std::lock_guard lock(earlyLock);
-        early = pending;
+        const std::lock_guard lock(announcedLock);
+        announced = pending;
     }
     pending->thread = std::thread([this, pending] {
-        pending->attempt = Perform(earlyHandle.get(), pending->encoded, false, pending.get());
+        pending->attempt = Perform(announcedHandle.get(), pending->encoded, false, pending.get());
     });
 }
 
-// The early request's attempt when it is the one asked for, sent now and waited for; a request
+// The announced request's attempt when it is the one asked for, sent now and waited for; a request
 // for another address leaves it waiting.
-std::optional<Attempt> HttpClient::Session::TakeEarly(const std::string& encoded)
+std::optional<Attempt> HttpClient::Session::TakeAnnounced(const std::string& encoded)
 {
-    const std::shared_ptr<Early> pending = CurrentEarly();
+    const std::shared_ptr<Announced> pending = CurrentAnnounced();
     if (!pending || pending->encoded != encoded)
         return std::nullopt;
     {
@@ -362,18 +363,18 @@ std::optional<Attempt> HttpClient::Session::TakeEarly(const std::string& encoded
     }
     pending->thread.join();
     {
-        const std::lock_guard lock(earlyLock);
-        early.reset();
+        const std::lock_guard lock(announcedLock);
+        announced.reset();
     }
     return std::move(pending->attempt);
 }
 
 void HttpClient::Session::Withdraw()
 {
-    std::shared_ptr<Early> pending;
+    std::shared_ptr<Announced> pending;
     {
-        const std::lock_guard lock(earlyLock);
-        pending = std::move(early);
+        const std::lock_guard lock(announcedLock);
+        pending = std::move(announced);
     }
     if (!pending)
         return;
@@ -402,7 +403,7 @@ HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
 
 const char* HttpClient::UserAgent()
 {
-    return "Clipscope/0.1";
+    return ProgramUserAgent;
 }
 
 HttpClient::Answer HttpClient::Get(const std::string& url) const
@@ -410,9 +411,9 @@ HttpClient::Answer HttpClient::Get(const std::string& url) const
     return session_->Get(url);
 }
 
-void HttpClient::Prepare(const std::string& url) const
+void HttpClient::Announce(const std::string& url) const
 {
-    session_->Prepare(url);
+    session_->Announce(url);
 }
 
 void HttpClient::AbortTransfers() const

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/NetworkOverrides.h"
-#include "platform/Text.h"
+#include "core/NetworkOverrides.h"
+#include "core/Text.h"
 
 #include <chrono>
 #include <memory>
@@ -43,8 +43,8 @@ public:
 
     // Announces a GET of `url` that will be asked for later, after other requests: its connection
     // opens now, beside them, and the request is sent only when Get asks for the same `url`. A
-    // later Prepare withdraws it unsent.
-    void Prepare(const std::string& url) const;
+    // later Announce withdraws it unsent.
+    void Announce(const std::string& url) const;
 
     // Ends the transfer under way at once and refuses every later one: for a program that is
     // closing.

@@ -3,9 +3,9 @@
 // built-ins of its own: no global, value or prototype change reaches from one engine to another.
 // The set-up script is compiled once per heap and loaded into each new engine as bytecode.
 
-#include "platform/ScriptEngine.h"
+#include "core/ScriptEngine.h"
 
-#include "platform/Trace.h"
+#include "core/Trace.h"
 
 #include "platform/conversion/TextConversion.h"
 
@@ -208,7 +208,7 @@ public:
 
     void AddCode(const Text& code) override { Eval(code); }
 
-    void Taint() override { reusable_ = false; }
+    void ForbidReuse() override { reusable_ = false; }
     bool Reusable() const { return reusable_; }
 
     // Deletes every global that is not among `setupGlobals`, or sets it to undefined where it
@@ -306,10 +306,10 @@ private:
 };
 
 bool reuseEngines = true;
-thread_local long handedOn = 0;
+thread_local long reused = 0;
 
-// The engines of a thread that are ready to be handed on, all set up with the same script.
-class EnginePool {
+// The engines of a thread that are ready to be reused, all set up with the same script.
+class ReusableEngines {
 public:
     static constexpr size_t Capacity = 8;
 
@@ -349,15 +349,15 @@ private:
 };
 
 // Made after the thread's heap, so that it goes before it.
-EnginePool& PoolOfThisThread()
+ReusableEngines& PoolOfThisThread()
 {
-    thread_local EnginePool pool;
+    thread_local ReusableEngines pool;
     return pool;
 }
 
 std::shared_ptr<ScriptEngine> Shared(std::unique_ptr<DuktapeEngine> engine, const Text& setupScript)
 {
-    EnginePool* pool = &PoolOfThisThread();
+    ReusableEngines* pool = &PoolOfThisThread();
     return std::shared_ptr<ScriptEngine>(engine.release(), [pool, setupScript](ScriptEngine* released) {
         pool->Return(std::unique_ptr<DuktapeEngine>(static_cast<DuktapeEngine*>(released)), setupScript);
     });
@@ -370,18 +370,18 @@ void SetScriptEngineReuse(bool reuse)
     reuseEngines = reuse;
 }
 
-long ScriptEnginesHandedOn()
+long ScriptEnginesReused()
 {
-    return handedOn;
+    return reused;
 }
 
 std::shared_ptr<ScriptEngine> CreateScriptEngine(const Text& setupScript)
 {
     SharedHeap& heap = HeapOfThisThread();
-    EnginePool& pool = PoolOfThisThread();
+    ReusableEngines& pool = PoolOfThisThread();
     if (reuseEngines)
         if (std::unique_ptr<DuktapeEngine> pooled = pool.Take(setupScript)) {
-            ++handedOn;
+            ++reused;
             return Shared(std::move(pooled), setupScript);
         }
     duk_uarridx_t slot = 0;

@@ -1,5 +1,7 @@
 #include "platform/desktop/CommandLine.h"
 
+#include "core/Version.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -35,7 +37,7 @@ TEST(ReadCommandLine, TakesOneAddressAndAnswersHelpVersionAndMistakes)
                 << "[" << out << "]";
         }
         if (said == "--version") {
-            EXPECT_EQ(out, "clipscope 0.1.0\n");
+            EXPECT_EQ(out, std::string("clipscope ") + ProgramVersion + "\n");
         }
         if (c.exitCode == 2) {
             EXPECT_NE(error.find("clipscope: "), std::string::npos) << "a clear error: " << error;

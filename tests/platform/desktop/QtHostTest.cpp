@@ -1,6 +1,7 @@
 #include "platform/desktop/QtHost.h"
 #include "app/MainWindowForm.h"
 #include "platform/desktop/MainWindow.h"
+#include "platform/desktop/PictureBox.h"
 #include "platform/desktop/QtText.h"
 #include "support/Modal.h"
 #include "support/SmallFilesystem.h"

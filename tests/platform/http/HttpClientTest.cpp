@@ -170,13 +170,13 @@ TEST(HttpClient, SendsAnAnnouncedRequestOnlyWhenAskedFor)
     FakeService service({{"/first", Answer({{"text", "1"}, {"delay", 0.3}})},
         {"/later", Answer({{"text", "2"}})}, {"/never", Answer({{"text", "3"}})}});
     const HttpClient client = TrustingTheService();
-    client.Prepare(service.Url("/later"));
+    client.Announce(service.Url("/later"));
     EXPECT_EQ(client.Get(service.Url("/first")).status, 200);
     const Bytes later = client.Get(service.Url("/later")).body;
     EXPECT_EQ(std::string(later.begin(), later.end()), "2");
 
-    client.Prepare(service.Url("/never"));
-    client.Prepare(service.Url("/later"));
+    client.Announce(service.Url("/never"));
+    client.Announce(service.Url("/later"));
     EXPECT_EQ(client.Get(service.Url("/later")).status, 200);
 
     std::vector<std::string> targets;

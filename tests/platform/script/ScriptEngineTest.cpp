@@ -1,4 +1,4 @@
-#include "platform/ScriptEngine.h"
+#include "core/ScriptEngine.h"
 
 #include <gtest/gtest.h>
 

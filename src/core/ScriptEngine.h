@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Text.h"
+#include "core/Text.h"
 
 #include <memory>
 
@@ -22,22 +22,22 @@ public:
     virtual bool EvalBoolean(const Text& code) = 0;
 
     // Says that the engine ran something after which it may differ from a new one (a write, an
-    // expression of the caller's own): it is not handed on to another user.
-    virtual void Taint() = 0;
+    // expression of the caller's own): it is not reused by another user.
+    virtual void ForbidReuse() = 0;
 };
 
 // A fresh engine, shared by whoever holds the reference, that has already run `setupScript`;
 // empty when no engine can be made. Engines are made and used on one thread.
 //
 // Making an engine is most of the cost of a short-lived user, so an engine whose last reference
-// goes is handed on to the next CreateScriptEngine of its thread (a few are kept) when nothing can
+// goes is reused by the next CreateScriptEngine of its thread (a few are kept) when nothing can
 // tell it from a new one: it ran only texts that cannot change anything but globals (its users
-// say Taint otherwise), and none of its texts failed. Before it is handed on, every global that
+// say ForbidReuse otherwise), and none of its texts failed. Before it is reused, every global that
 // the set-up script did not leave is deleted, or set to undefined where it cannot be deleted (a
 // `var`); a text that keeps an engine reusable never reads a global without assigning it first.
 std::shared_ptr<ScriptEngine> CreateScriptEngine(const Text& setupScript);
 
-// Whether engines are handed on (the default); off, every engine is new. For tests that compare.
+// Whether engines are reused (the default); off, every engine is new. For tests that compare.
 void SetScriptEngineReuse(bool reuse);
-// How many engines this thread has handed on so far.
-long ScriptEnginesHandedOn();
+// How many engines this thread has reused so far.
+long ScriptEnginesReused();

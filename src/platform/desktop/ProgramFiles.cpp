@@ -1,7 +1,12 @@
-#include "platform/ProgramFiles.h"
+#include "platform/desktop/ProgramFiles.h"
+
+#include <QString>
+#include <QUrl>
 
 #include <system_error>
 
+// Linux names the running executable in /proc; this is asked before the window toolkit starts,
+// so the toolkit's own answer is not yet to be had.
 std::filesystem::path ProgramFolder()
 {
     std::error_code error;
@@ -23,20 +28,6 @@ std::filesystem::path FindProgramFile(const std::filesystem::path& relative)
 
 std::string FileUrl(const std::filesystem::path& path)
 {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string url = "file://";
-    for (const char character : path.generic_string()) {
-        const auto byte = static_cast<unsigned char>(character);
-        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')
-            || (byte >= '0' && byte <= '9') || byte == '/' || byte == '-' || byte == '_' || byte == '.'
-            || byte == '~';
-        if (plain) {
-            url += static_cast<char>(byte);
-        } else {
-            url += '%';
-            url += digits[byte >> 4];
-            url += digits[byte & 0x0F];
-        }
-    }
-    return url;
+    const QString file = QString::fromStdString(path.generic_string());
+    return QUrl::fromLocalFile(file).toEncoded().toStdString();
 }

@@ -1,4 +1,4 @@
-#include "platform/Trace.h"
+#include "core/Trace.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Control.h"
-#include "platform/Text.h"
+#include "core/Control.h"
+#include "core/Text.h"
 
 #include <filesystem>
 #include <optional>
@@ -66,7 +66,7 @@ public:
     virtual Bytes HttpGet(const Text& address, ErrorStatus errorStatus) = 0;
     // Tells that a GET of `address` will be asked for later, after other requests, so that its
     // connection may open meanwhile. Nothing is sent before HttpGet asks for it.
-    virtual void ExpectGet(const Text& address) = 0;
+    virtual void AnnounceGet(const Text& address) = 0;
 
     // Hands the address to the default web browser and returns at once.
     virtual void OpenInBrowser(const Text& address) = 0;

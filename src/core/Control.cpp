@@ -1,4 +1,4 @@
-#include "platform/Control.h"
+#include "core/Control.h"
 
 std::string_view ControlName(Control control)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Control.h"
-#include "platform/Text.h"
+#include "core/Control.h"
+#include "core/Text.h"
 
 #include <functional>
 #include <vector>

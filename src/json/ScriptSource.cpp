@@ -1,0 +1,110 @@
+#include "json/ScriptSource.h"
+
+#include "text/WholeCharacters.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+bool IsNameStart(char byte)
+{
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || byte == '_' || byte == '$';
+}
+
+bool IsNamePart(char byte)
+{
+    return IsNameStart(byte) || (byte >= '0' && byte <= '9');
+}
+
+} // namespace
+
+// `text` as a single-quoted script string literal that holds exactly the text, whatever it holds,
+// up to its first zero byte, where a text ends. Escapes go between whole characters, so that a
+// second byte that looks like a backslash stays part of its character; a lead byte without its
+// second byte, which is no character, becomes a question mark rather than joining the escape
+// after it. Line and paragraph separators cannot occur in local text.
+Text QuotedLiteral(const Text& whole)
+{
+    const Text text = whole.substr(0, whole.find('\0'));
+    Text literal = "'";
+    literal.reserve(text.size() + 2);
+    for (size_t position = 0; position < text.size();) {
+        const size_t length = CharacterLength(text, position);
+        const char byte = text[position];
+        if (length == 1 && byte == '\\')
+            literal += "\\\\";
+        else if (length == 1 && byte == '\'')
+            literal += "\\'";
+        else if (length == 1 && byte == '\r')
+            literal += "\\r";
+        else if (length == 1 && byte == '\n')
+            literal += "\\n";
+        else if (length == 1 && IsLeadByte(static_cast<unsigned char>(byte)))
+            literal += '?';
+        else
+            literal.append(text, position, length);
+        position += length;
+    }
+    return literal + "'";
+}
+
+Text ValueSource(const Text& value, bool isRaw)
+{
+    return isRaw ? value : QuotedLiteral(value);
+}
+
+Text NumberText(double number)
+{
+    char digits[64];
+    const bool integral = std::isfinite(number) && number == std::trunc(number) && std::fabs(number) < 1e21;
+    const auto written = integral
+        ? std::to_chars(digits, digits + sizeof digits, number, std::chars_format::fixed, 0)
+        : std::to_chars(digits, digits + sizeof digits, number);
+    return Text(digits, written.ptr);
+}
+
+Text IndexText(int index)
+{
+    return std::to_string(index);
+}
+
+bool IsPlainPath(const Text& path)
+{
+    size_t at = 0;
+    bool first = true;
+    while (at < path.size()) {
+        if (path[at] == '[') {
+            const size_t close = path.find(']', at);
+            if (close == Text::npos || close == at + 1
+                || !std::all_of(path.begin() + static_cast<long>(at) + 1,
+                    path.begin() + static_cast<long>(close),
+                    [](char byte) { return byte >= '0' && byte <= '9'; }))
+                return false;
+            at = close + 1;
+        } else {
+            if (!first) {
+                if (path[at] != '.')
+                    return false;
+                ++at;
+            }
+            if (at >= path.size() || !IsNameStart(path[at]))
+                return false;
+            while (at < path.size() && IsNamePart(path[at]))
+                ++at;
+        }
+        first = false;
+    }
+    return true;
+}
+
+Text Stringify(const Text& member)
+{
+    return "JSON.stringify(" + member + ")";
+}
+
+Text IsArray(const Text& member)
+{
+    return "Object.prototype.toString.call(" + member + ") == '[object Array]'";
+}
