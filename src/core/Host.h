@@ -22,8 +22,24 @@ enum class ErrorStatus {
 };
 
 // Everything the program asks of its surroundings: the window's controls, message boxes, the save
-// dialog, clipboard, files, the network, the browser and the player. Every operation is
-// synchronous and runs on the window's thread; none reports an error except through its result.
+// dialog, clipboard, files, the network, the browser and the player. None reports an error except
+// through its result.
+//
+// Threads. The handlers run on the window's thread, except the Play's, which runs on a thread of
+// its own; every operation may be called from either. Whatever the caller's thread:
+// - the operations on the window (controls, message boxes, the dialog, the clipboard, files, the
+//   busy pointer, the browser, the player) are carried out on the window's thread, one at a time,
+//   in the order they were asked for;
+// - an operation with a result (reading a control, the selected rows, the dialog's answer, the
+//   clipboard's and the file's outcome) and a message box return once carried out, so that to its
+//   caller each is synchronous;
+// - an operation without a result (writing a caption, adding a row, the player, the browser) may
+//   return before it is carried out: what the caller sees through a later operation already
+//   shows it;
+// - HttpGet and AnnounceGet run on the caller's thread.
+// A Play is cancelled when the window goes while it runs: the transfer under way ends, its message
+// box closes, and from then on its calls carry out nothing and return at once with the empty
+// result (the empty text, no bytes, no rows, no file, false).
 class Host {
 public:
     virtual ~Host() = default;
