@@ -2,12 +2,14 @@
 
 #include "comments/CommentStore.h"
 #include "core/Text.h"
+#include "mainsite/MainSitePlay.h"
 
 // What the program keeps for the whole run.
 struct GlobalState {
     CommentStore comments;
     // The direct video address of the last successful detail lookup.
     Text CurrentPlayUrl;
+    MainSiteState mainSite;
 };
 
 // The program-wide state, usable between InitGlobalState and ReleaseGlobalState.

@@ -4,6 +4,7 @@
 #include "app/MainWindowForm.h"
 #include "app/Settings.h"
 #include "comments/Comments.h"
+#include "mainsite/MainSitePlay.h"
 #include "platform/desktop/CommandLine.h"
 #include "platform/desktop/Desktop.h"
 #include "video/VideoDetail.h"
@@ -39,17 +40,31 @@ void OnMainWindowDestroying(Host& host)
     host.OpenInBrowser(HomePageUrl());
 }
 
-void OnPlayClicked(Host& host, GlobalState& state)
+namespace {
+
+void PlayShortVideo(Host& host, GlobalState& state, const Text& address)
 {
-    const BusyWhile busy(host);
     // The comment request comes last; its connection can open while the others are under way.
-    host.AnnounceGet(CommentRequestFor(host.ReadEditText(Control::地址框)));
+    host.AnnounceGet(CommentRequestFor(address));
     host.ClosePlayer(Control::播放器);
     host.RemoveAllRows(Control::超级列表框1);
     state.comments = CommentStore();
     LookUpVideoDetail(host, state.CurrentPlayUrl, host.ReadEditText(Control::地址框));
     LoadComments(host, state.comments, host.ReadEditText(Control::地址框));
     host.WritePlayerUrl(Control::播放器, state.CurrentPlayUrl);
+}
+
+} // namespace
+
+void OnPlayClicked(Host& host, GlobalState& state)
+{
+    const BusyWhile busy(host);
+    const Text address = host.ReadEditText(Control::地址框);
+    const PastedAddress pasted = ReadPastedAddress(address);
+    if (pasted.kind == PageKind::Other)
+        PlayShortVideo(host, state, address);
+    else
+        PlayMainSitePage(host, state.mainSite, state.comments, pasted);
 }
 
 WindowEvents MainWindowEvents(Host& host, GlobalState& state)

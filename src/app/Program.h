@@ -16,6 +16,7 @@ WindowEvents MainWindowEvents(Host& host, GlobalState& state);
 void OnMainWindowCreated();
 void OnMainWindowDestroying(Host& host);
 
-// Closes the player, empties the comments, looks up the video and its comments at the address in
-// the address box, and hands the last found video address to the player.
+// Plays the page at the address in the address box. A main-site page plays as PlayMainSitePage
+// says; any other address is a short-video page: the player is closed, the comments emptied,
+// the video and its comments looked up, and the last found video address handed to the player.
 void OnPlayClicked(Host& host, GlobalState& state);

@@ -77,6 +77,11 @@ void OnCommentSelection(Host& host, CommentStore& store)
     const auto entry = static_cast<size_t>(rows.front());
     if (entry >= store.CommentTexts.size() || entry >= store.CommentAuthors.size())
         return;
+    if (store.inUtf8) {
+        host.ShowRowDetails(
+            List, rows.front(), Utf8 {store.CommentAuthors[entry] + "：\r\n" + store.CommentTexts[entry]});
+        return;
+    }
     const Text author = WithoutDoubleQuotes(store.CommentAuthors[entry]);
     host.ShowRowDetails(
         List, rows.front(), author + Local("：") + "\r\n" + WithLineBreaks(store.CommentTexts[entry]));

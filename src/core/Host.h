@@ -2,8 +2,12 @@
 
 #include "core/Control.h"
 #include "core/Text.h"
+#include "core/Web.h"
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -36,20 +40,26 @@ enum class ErrorStatus {
 // - an operation without a result (writing a caption, adding a row, the player, the browser) may
 //   return before it is carried out: what the caller sees through a later operation already
 //   shows it;
-// - HttpGet and AnnounceGet run on the caller's thread.
+// - HttpGet, HttpGetSideBySide, AnnounceGet, Wait and the cache files run on the caller's thread.
 // A Play is cancelled when the window goes while it runs: the transfer under way ends, its message
 // box closes, and from then on its calls carry out nothing and return at once with the empty
-// result (the empty text, no bytes, no rows, no file, false).
+// result (the empty text, no bytes, no rows, no file, no answer, false).
+//
+// Texts are in the local code page; each operation that writes a text also takes UTF-8 (`Utf8`),
+// for what has no code page to keep.
 class Host {
 public:
     virtual ~Host() = default;
 
     // A modal box with the message and one OK button, without a title or owner of its own.
     virtual void ShowMessage(const Text& message, MessageStyle style) = 0;
+    virtual void ShowMessage(const Utf8& message, MessageStyle style) = 0;
 
     virtual Text ReadEditText(Control box) = 0;
     virtual void WriteEditText(Control box, const Text& text) = 0;
+    virtual void WriteEditText(Control box, const Utf8& text) = 0;
     virtual void WriteLabelCaption(Control label, const Text& caption) = 0;
+    virtual void WriteLabelCaption(Control label, const Utf8& caption) = 0;
 
     // The picture box shows the image held in `bytes`; empty bytes leave it without a picture.
     virtual void WritePicture(Control picture, const Bytes& bytes) = 0;
@@ -60,11 +70,13 @@ public:
     // Adds an empty row at the end and returns its index, counted from 0.
     virtual int AddRow(Control list) = 0;
     virtual void SetCellText(Control list, int row, int column, const Text& text) = 0;
+    virtual void SetCellText(Control list, int row, int column, const Utf8& text) = 0;
     // The indexes of the selected rows, counted from 0, in ascending order.
     virtual std::vector<int> SelectedRows(Control list) = 0;
     // Shows `details`, plain text with line breaks, beside the row and whenever the pointer
     // rests on it.
     virtual void ShowRowDetails(Control list, int row, const Text& details) = 0;
+    virtual void ShowRowDetails(Control list, int row, const Utf8& details) = 0;
 
     // While busy the pointer shows that the window is working and cannot answer.
     virtual void SetBusy(bool busy) = 0;
@@ -83,6 +95,25 @@ public:
     // Tells that a GET of `address` will be asked for later, after other requests, so that its
     // connection may open meanwhile. Nothing is sent before HttpGet asks for it.
     virtual void AnnounceGet(const Text& address) = 0;
+    // Blocking GET with header fields of its own: the answer whatever its status, or why there
+    // was none.
+    virtual WebAnswer HttpGet(const WebRequest& request) = 0;
+    // Sends all the requests at once and hands each answer to `answered`, with the request's
+    // index, on the caller's thread as it arrives; returns when every one has been handed over.
+    virtual void HttpGetSideBySide(const std::vector<WebRequest>& requests,
+        const std::function<void(std::size_t index, WebAnswer answer)>& answered)
+        = 0;
+
+    // Seconds since 1970-01-01 00:00 UTC.
+    virtual std::int64_t UnixTime() = 0;
+    // Waits for `duration`; false when the Play was cancelled meanwhile, which ends the wait.
+    virtual bool Wait(std::chrono::milliseconds duration) = 0;
+
+    // Files of the program's own in the user's cache folder, readable by the user alone. Reading
+    // gives nothing when the file is missing or unreadable; writing puts the whole of `bytes` in
+    // place of the old file, or leaves the old file as it was and gives false.
+    virtual std::optional<Bytes> ReadCacheFile(const std::string& name) = 0;
+    virtual bool WriteCacheFile(const std::string& name, const Bytes& bytes) = 0;
 
     // Hands the address to the default web browser and returns at once.
     virtual void OpenInBrowser(const Text& address) = 0;
@@ -91,4 +122,7 @@ public:
     virtual void ClosePlayer(Control player) = 0;
     // Opens the media at `url` and starts playing it; the empty text gives no media.
     virtual void WritePlayerUrl(Control player, const Text& url) = 0;
+    // Opens the first of the media's addresses that opens, sending its header fields with every
+    // request, and starts playing it at its start; no addresses give no media.
+    virtual void WritePlayerMedia(Control player, const MediaRequest& media) = 0;
 };

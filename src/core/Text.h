@@ -12,3 +12,10 @@ using Bytes = std::vector<unsigned char>;
 
 // A growable array of texts that owns them.
 using TextArray = std::vector<Text>;
+
+// A text in UTF-8, for what has no code page to keep: the main site's answers and the messages
+// about them. The window shows it as it stands.
+struct Utf8 {
+    std::string bytes;
+    bool operator==(const Utf8&) const = default;
+};

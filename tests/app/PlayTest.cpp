@@ -21,7 +21,10 @@ const std::string OneReply
 
 GlobalState StateOfAnEarlierPlay()
 {
-    return {{{"old"}, {"old"}, {"old"}}, "https://media.example/earlier.mp4"};
+    GlobalState state;
+    state.comments = {{"old"}, {"old"}, {"old"}};
+    state.CurrentPlayUrl = "https://media.example/earlier.mp4";
+    return state;
 }
 
 TEST(OnPlayClicked, RunsEveryStepInOrder)

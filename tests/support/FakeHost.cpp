@@ -2,7 +2,17 @@
 
 std::ostream& operator<<(std::ostream& out, const Message& message)
 {
-    return out << "Message{\"" << message.text << "\", style " << static_cast<int>(message.style) << "}";
+    return out << "Message{\"" << message.text << "\", style " << static_cast<int>(message.style)
+               << (message.encoding == Encoding::Utf8 ? ", UTF-8}" : "}");
+}
+
+void FakeHost::Written(Control control, Encoding encoding)
+{
+    wroteControl_ = true;
+    if (encoding == Encoding::Utf8)
+        utf8Controls_.insert(control);
+    else
+        utf8Controls_.erase(control);
 }
 
 Text FakeHost::EditText(Control box) const
@@ -33,16 +43,33 @@ Text FakeHost::ReadEditText(Control box)
     return EditText(box);
 }
 
+void FakeHost::ShowMessage(const Utf8& message, MessageStyle style)
+{
+    messages_.push_back({message.bytes, style, Encoding::Utf8});
+}
+
 void FakeHost::WriteEditText(Control box, const Text& text)
 {
-    wroteControl_ = true;
+    Written(box, Encoding::Local);
     editTexts_[box] = text;
+}
+
+void FakeHost::WriteEditText(Control box, const Utf8& text)
+{
+    Written(box, Encoding::Utf8);
+    editTexts_[box] = text.bytes;
 }
 
 void FakeHost::WriteLabelCaption(Control label, const Text& caption)
 {
-    wroteControl_ = true;
+    Written(label, Encoding::Local);
     captions_[label] = caption;
+}
+
+void FakeHost::WriteLabelCaption(Control label, const Utf8& caption)
+{
+    Written(label, Encoding::Utf8);
+    captions_[label] = caption.bytes;
 }
 
 void FakeHost::WritePicture(Control picture, const Bytes& bytes)
@@ -69,10 +96,16 @@ int FakeHost::AddRow(Control)
     return static_cast<int>(rows_.size()) - 1;
 }
 
-void FakeHost::SetCellText(Control, int row, int column, const Text& text)
+void FakeHost::SetCellText(Control list, int row, int column, const Text& text)
 {
-    wroteControl_ = true;
+    Written(list, Encoding::Local);
     rows_.at(static_cast<size_t>(row)).at(static_cast<size_t>(column)) = text;
+}
+
+void FakeHost::SetCellText(Control list, int row, int column, const Utf8& text)
+{
+    SetCellText(list, row, column, text.bytes);
+    utf8Controls_.insert(list);
 }
 
 std::vector<int> FakeHost::SelectedRows(Control)
@@ -83,6 +116,11 @@ std::vector<int> FakeHost::SelectedRows(Control)
 void FakeHost::ShowRowDetails(Control, int row, const Text& details)
 {
     rowDetails_[row] = details;
+}
+
+void FakeHost::ShowRowDetails(Control list, int row, const Utf8& details)
+{
+    ShowRowDetails(list, row, details.bytes);
 }
 
 void FakeHost::SetBusy(bool busy)
@@ -125,6 +163,71 @@ void FakeHost::AnnounceGet(const Text& address)
     announced_.push_back(address);
 }
 
+std::vector<std::string> FakeHost::WebRequestUrls() const
+{
+    std::vector<std::string> urls;
+    for (const WebRequest& request : webRequests_)
+        urls.push_back(request.url);
+    return urls;
+}
+
+WebAnswer FakeHost::HttpGet(const WebRequest& request)
+{
+    webRequests_.push_back(request);
+    auto found = webAnswers_.find(request.url);
+    if (found == webAnswers_.end())
+        found = webAnswers_.find(request.url.substr(0, request.url.find('?')));
+    if (found == webAnswers_.end()) {
+        WebAnswer missing;
+        missing.status = 404;
+        return missing;
+    }
+    std::deque<WebAnswer>& answers = found->second;
+    WebAnswer answer = answers.front();
+    if (answers.size() > 1)
+        answers.pop_front();
+    return answer;
+}
+
+void FakeHost::HttpGetSideBySide(
+    const std::vector<WebRequest>& requests, const std::function<void(std::size_t, WebAnswer)>& answered)
+{
+    std::vector<std::size_t> set;
+    std::vector<WebAnswer> answers;
+    for (const WebRequest& request : requests) {
+        set.push_back(webRequests_.size());
+        answers.push_back(HttpGet(request));
+    }
+    sideBySideSets_.push_back(set);
+    for (std::size_t turn = 0; turn < answers.size(); ++turn) {
+        const std::size_t index = sideBySideInReverse_ ? answers.size() - 1 - turn : turn;
+        answered(index, std::move(answers[index]));
+    }
+}
+
+bool FakeHost::Wait(std::chrono::milliseconds duration)
+{
+    waits_.push_back(duration);
+    if (waitsCancelled_)
+        return false;
+    unixTime_ += std::chrono::duration_cast<std::chrono::seconds>(duration).count();
+    return true;
+}
+
+std::optional<Bytes> FakeHost::ReadCacheFile(const std::string& name)
+{
+    const auto found = cacheFiles_.find(name);
+    return found == cacheFiles_.end() ? std::nullopt : std::optional(found->second);
+}
+
+bool FakeHost::WriteCacheFile(const std::string& name, const Bytes& bytes)
+{
+    if (!cacheWritesWork_)
+        return false;
+    cacheFiles_[name] = bytes;
+    return true;
+}
+
 void FakeHost::OpenInBrowser(const Text& address)
 {
     browser_.push_back(address);
@@ -138,4 +241,10 @@ void FakeHost::ClosePlayer(Control)
 void FakeHost::WritePlayerUrl(Control, const Text& url)
 {
     playerCalls_.push_back("URL=" + url);
+}
+
+void FakeHost::WritePlayerMedia(Control, const MediaRequest& media)
+{
+    playerMedia_.push_back(media);
+    playerCalls_.push_back("media=" + (media.addresses.empty() ? std::string() : media.addresses.front()));
 }

@@ -2,13 +2,19 @@
 
 #include "core/Host.h"
 
+#include <deque>
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 
+// Which of the Host's two kinds of text a control or a message was last written in.
+enum class Encoding { Local, Utf8 };
+
 struct Message {
-    Text text;
+    Text text; // the bytes as written, in `encoding`
     MessageStyle style;
+    Encoding encoding = Encoding::Local;
     bool operator==(const Message&) const = default;
 };
 std::ostream& operator<<(std::ostream& out, const Message& message);
@@ -21,6 +27,16 @@ public:
     {
         httpAnswers_[address] = {status, body};
     }
+    // The answers to requests with header fields for `address`: its whole URL, or the URL less
+    // its query for every query. Given several times, the answers come in turn, the last for
+    // every request after it; a request without an answer gets status 404.
+    void AnswerWeb(const std::string& address, WebAnswer answer) { webAnswers_[address].push_back(std::move(answer)); }
+    // Side-by-side requests are answered last first.
+    void AnswerSideBySideInReverse() { sideBySideInReverse_ = true; }
+    void SetUnixTime(std::int64_t seconds) { unixTime_ = seconds; }
+    void CancelWaits() { waitsCancelled_ = true; }
+    void PutCacheFile(const std::string& name, const Bytes& bytes) { cacheFiles_[name] = bytes; }
+    void CacheWritesWork(bool work) { cacheWritesWork_ = work; }
     void TypeInto(Control box, const Text& text) { editTexts_[box] = text; }
     void SelectRows(std::vector<int> rows) { selectedRows_ = std::move(rows); }
     void AnswerSaveDialog(std::optional<std::filesystem::path> path) { dialogAnswer_ = std::move(path); }
@@ -33,6 +49,17 @@ public:
     const std::vector<Text>& AnnouncedRequests() const { return announced_; }
     const std::vector<Text>& OpenedInBrowser() const { return browser_; }
     const std::vector<std::string>& PlayerCalls() const { return playerCalls_; }
+    const std::vector<MediaRequest>& PlayerMedia() const { return playerMedia_; }
+    const std::vector<WebRequest>& WebRequests() const { return webRequests_; }
+    // The URLs of the requests with header fields, in the order sent.
+    std::vector<std::string> WebRequestUrls() const;
+    // Each side-by-side set of requests, as indexes into WebRequests().
+    const std::vector<std::vector<std::size_t>>& SideBySideSets() const { return sideBySideSets_; }
+    const std::vector<std::chrono::milliseconds>& Waits() const { return waits_; }
+    const std::map<std::string, Bytes>& CacheFiles() const { return cacheFiles_; }
+    // The controls whose last text was written in UTF-8; the comment list counts as written in
+    // UTF-8 when any of its cells was.
+    const std::set<Control>& WrittenInUtf8() const { return utf8Controls_; }
     const std::vector<Text>& DialogTitles() const { return dialogTitles_; }
     const std::vector<Text>& Clipboard() const { return clipboard_; }
     const std::map<std::filesystem::path, Bytes>& WrittenFiles() const { return files_; }
@@ -47,28 +74,49 @@ public:
     bool WroteAnyControl() const { return wroteControl_; }
 
     void ShowMessage(const Text& message, MessageStyle style) override;
+    void ShowMessage(const Utf8& message, MessageStyle style) override;
     Text ReadEditText(Control box) override;
     void WriteEditText(Control box, const Text& text) override;
+    void WriteEditText(Control box, const Utf8& text) override;
     void WriteLabelCaption(Control label, const Text& caption) override;
+    void WriteLabelCaption(Control label, const Utf8& caption) override;
     void WritePicture(Control picture, const Bytes& bytes) override;
     Bytes ReadPicture(Control picture) override;
     void RemoveAllRows(Control list) override;
     int AddRow(Control list) override;
     void SetCellText(Control list, int row, int column, const Text& text) override;
+    void SetCellText(Control list, int row, int column, const Utf8& text) override;
     std::vector<int> SelectedRows(Control list) override;
     void ShowRowDetails(Control list, int row, const Text& details) override;
+    void ShowRowDetails(Control list, int row, const Utf8& details) override;
     void SetBusy(bool busy) override;
     std::optional<std::filesystem::path> AskSaveFilePath(Control dialog, const Text& title) override;
     bool SetClipboardText(const Text& text) override;
     bool WriteFile(const std::filesystem::path& path, const Bytes& bytes) override;
     Bytes HttpGet(const Text& address, ErrorStatus errorStatus) override;
     void AnnounceGet(const Text& address) override;
+    WebAnswer HttpGet(const WebRequest& request) override;
+    void HttpGetSideBySide(const std::vector<WebRequest>& requests,
+        const std::function<void(std::size_t, WebAnswer)>& answered) override;
+    std::int64_t UnixTime() override { return unixTime_; }
+    bool Wait(std::chrono::milliseconds duration) override;
+    std::optional<Bytes> ReadCacheFile(const std::string& name) override;
+    bool WriteCacheFile(const std::string& name, const Bytes& bytes) override;
     void OpenInBrowser(const Text& address) override;
     void ClosePlayer(Control player) override;
     void WritePlayerUrl(Control player, const Text& url) override;
+    void WritePlayerMedia(Control player, const MediaRequest& media) override;
 
 private:
+    void Written(Control control, Encoding encoding);
+
     std::map<Text, std::pair<long, Bytes>> httpAnswers_;
+    std::map<std::string, std::deque<WebAnswer>> webAnswers_;
+    bool sideBySideInReverse_ = false;
+    std::int64_t unixTime_ = 1'766'000'000;
+    bool waitsCancelled_ = false;
+    std::map<std::string, Bytes> cacheFiles_;
+    bool cacheWritesWork_ = true;
     std::map<Control, Text> editTexts_;
     std::map<Control, Text> captions_;
     std::map<Control, Bytes> pictures_;
@@ -82,6 +130,11 @@ private:
     std::vector<Text> announced_;
     std::vector<Text> browser_;
     std::vector<std::string> playerCalls_;
+    std::vector<MediaRequest> playerMedia_;
+    std::vector<WebRequest> webRequests_;
+    std::vector<std::vector<std::size_t>> sideBySideSets_;
+    std::vector<std::chrono::milliseconds> waits_;
+    std::set<Control> utf8Controls_;
     std::vector<Text> dialogTitles_;
     std::vector<Text> clipboard_;
     std::map<std::filesystem::path, Bytes> files_;

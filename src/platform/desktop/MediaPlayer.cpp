@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include <clocale>
+#include <cstdlib>
 
 namespace {
 
@@ -115,6 +116,34 @@ void TraceProblem(const mpv_event& event)
             Trace(TraceArea::Player,
                 std::string("the media could not be played: ") + mpv_error_string(end->error));
     }
+}
+
+// An mpv option value that stands for itself whatever it holds (commas, equals signs).
+std::string Quoted(const std::string& value)
+{
+    return "%" + std::to_string(value.size()) + "%" + value;
+}
+
+// The proxy that the usual variable names for addresses of `address`'s scheme; libavformat reads
+// http_proxy and no_proxy itself, for every scheme, but not https_proxy.
+std::string HttpsProxyFor(const std::string& address)
+{
+    if (address.rfind("https:", 0) != 0)
+        return {};
+    for (const char* name : {"https_proxy", "HTTPS_PROXY"})
+        if (const char* proxy = std::getenv(name); proxy && *proxy)
+            return proxy;
+    return {};
+}
+
+// What each request for one media address sends, and where its playback starts.
+std::string FileOptions(const MediaRequest& media, const std::string& address)
+{
+    std::string options = "referrer=" + Quoted(media.referrer) + ",user-agent=" + Quoted(media.userAgent)
+        + ",start=" + std::to_string(media.startSeconds);
+    if (const std::string proxy = HttpsProxyFor(address); !proxy.empty())
+        options += ",http-proxy=" + Quoted(proxy);
+    return options;
 }
 
 // A part of the control bar, named by its tooltip for screen readers too; the focus stays on the
@@ -243,8 +272,30 @@ void MediaPlayer::Command(std::initializer_list<const char*> arguments)
     mpv_command_async(mpv_, 0, command.data());
 }
 
+void MediaPlayer::Open(const MediaRequest& media)
+{
+    candidates_ = media;
+    nextCandidate_ = 0;
+    OpenNextCandidate();
+}
+
+void MediaPlayer::OpenNextCandidate()
+{
+    while (nextCandidate_ < candidates_.addresses.size()) {
+        const std::string& address = candidates_.addresses[nextCandidate_++];
+        if (!IsWebAddress(QString::fromStdString(address)))
+            continue;
+        const std::string options = FileOptions(candidates_, address);
+        Command({"loadfile", address.c_str(), "replace", options.c_str()});
+        Command({"set", "pause", "no"});
+        return;
+    }
+    Close();
+}
+
 void MediaPlayer::Open(const QString& url)
 {
+    candidates_ = {};
     if (!IsWebAddress(url)) {
         if (!url.isEmpty() && Tracing(TraceArea::Player))
             Trace(TraceArea::Player, "not opened, not an http or https address: " + url.toStdString());
@@ -258,6 +309,7 @@ void MediaPlayer::Open(const QString& url)
 
 void MediaPlayer::Close()
 {
+    candidates_ = {};
     Command({"stop"});
 }
 
@@ -278,6 +330,10 @@ void MediaPlayer::HandleEvents()
         if (event->event_id == MPV_EVENT_NONE)
             break;
         TraceProblem(*event);
+        if (event->event_id == MPV_EVENT_END_FILE
+            && static_cast<const mpv_event_end_file*>(event->data)->reason == MPV_END_FILE_REASON_ERROR
+            && nextCandidate_ < candidates_.addresses.size())
+            OpenNextCandidate();
         if (event->event_id != MPV_EVENT_PROPERTY_CHANGE)
             continue;
         const auto* property = static_cast<const mpv_event_property*>(event->data);

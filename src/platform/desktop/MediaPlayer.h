@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/NetworkOverrides.h"
+#include "core/Web.h"
 
 #include <QWidget>
 
@@ -34,6 +35,9 @@ public:
     // Opens the media at `url` and plays it at once. Only http and https addresses are opened;
     // anything else, the empty text among them, leaves the player without media.
     void Open(const QString& url);
+    // Opens the media's first address that opens, each with the media's referrer and user agent
+    // in place of the player's own, and plays it at once from the media's start.
+    void Open(const MediaRequest& media);
     // Stops playback and releases the media.
     void Close();
 
@@ -60,6 +64,7 @@ private:
     void ShowTimes();
     void ShowPlayState();
     void Command(std::initializer_list<const char*> arguments);
+    void OpenNextCandidate();
 
     mpv_handle* mpv_;
     QWidget* picture_;
@@ -75,5 +80,8 @@ private:
     bool paused_ = false;
     bool idle_ = true;
     bool fullScreen_ = false;
+    // The media being opened and the next of its addresses to try when one fails to open.
+    MediaRequest candidates_;
+    std::size_t nextCandidate_ = 0;
     std::function<void(bool)> fullScreenWanted_;
 };

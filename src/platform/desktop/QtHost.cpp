@@ -8,12 +8,16 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTextDocument>
 #include <QThread>
 #include <QToolTip>
@@ -133,12 +137,22 @@ void QtHost::CancelPlay()
 
 void QtHost::ShowMessage(const Text& message, MessageStyle style)
 {
+    ShowWindowMessage(ToQString(message), style);
+}
+
+void QtHost::ShowMessage(const Utf8& message, MessageStyle style)
+{
+    ShowWindowMessage(QString::fromStdString(message.bytes), style);
+}
+
+void QtHost::ShowWindowMessage(const QString& message, MessageStyle style)
+{
     OnWindowThread([=, this] {
         // A box asks the user to act, so it never shows the busy pointer.
         const bool busy = QApplication::overrideCursor() != nullptr;
         if (busy)
             QApplication::restoreOverrideCursor();
-        QMessageBox box(IconOf(style), QString(), ToQString(message), QMessageBox::Ok, nullptr);
+        QMessageBox box(IconOf(style), QString(), message, QMessageBox::Ok, nullptr);
         box.setTextFormat(Qt::PlainText);
         openBox_ = &box;
         box.exec();
@@ -160,19 +174,39 @@ Text QtHost::ReadEditText(Control box)
 
 void QtHost::WriteEditText(Control box, const Text& text)
 {
+    WriteWindowEditText(box, ToQString(text));
+}
+
+void QtHost::WriteEditText(Control box, const Utf8& text)
+{
+    WriteWindowEditText(box, QString::fromStdString(text.bytes));
+}
+
+void QtHost::WriteWindowEditText(Control box, const QString& text)
+{
     OnWindowThreadLater([=, this] {
         if (auto* line = window_.ControlAs<QLineEdit>(box))
-            line->setText(ToQString(text));
+            line->setText(text);
         else if (auto* lines = window_.ControlAs<QPlainTextEdit>(box))
-            lines->setPlainText(ToQString(text));
+            lines->setPlainText(text);
     });
 }
 
 void QtHost::WriteLabelCaption(Control label, const Text& caption)
 {
+    WriteWindowLabelCaption(label, ToQString(caption));
+}
+
+void QtHost::WriteLabelCaption(Control label, const Utf8& caption)
+{
+    WriteWindowLabelCaption(label, QString::fromStdString(caption.bytes));
+}
+
+void QtHost::WriteWindowLabelCaption(Control label, const QString& caption)
+{
     OnWindowThreadLater([=, this] {
         if (auto* widget = window_.ControlAs<QLabel>(label)) {
-            widget->setText(ToQString(caption));
+            widget->setText(caption);
             widget->setAccessibleName(widget->text());
             widget->setToolTip(IsCutOff(*widget) ? PlainToolTip(widget->text()) : QString());
         }
@@ -220,12 +254,22 @@ int QtHost::AddRow(Control list)
 
 void QtHost::SetCellText(Control list, int row, int column, const Text& text)
 {
+    SetWindowCellText(list, row, column, ToQString(text));
+}
+
+void QtHost::SetCellText(Control list, int row, int column, const Utf8& text)
+{
+    SetWindowCellText(list, row, column, QString::fromStdString(text.bytes));
+}
+
+void QtHost::SetWindowCellText(Control list, int row, int column, const QString& text)
+{
     OnWindowThreadLater([=, this] {
         auto* tree = window_.ControlAs<QTreeWidget>(list);
         if (tree == nullptr)
             return;
         if (QTreeWidgetItem* item = tree->topLevelItem(row))
-            item->setText(column, ToQString(text));
+            item->setText(column, text);
     });
 }
 
@@ -244,12 +288,22 @@ std::vector<int> QtHost::SelectedRows(Control list)
 
 void QtHost::ShowRowDetails(Control list, int row, const Text& details)
 {
+    ShowWindowRowDetails(list, row, ToQString(details));
+}
+
+void QtHost::ShowRowDetails(Control list, int row, const Utf8& details)
+{
+    ShowWindowRowDetails(list, row, QString::fromStdString(details.bytes));
+}
+
+void QtHost::ShowWindowRowDetails(Control list, int row, const QString& details)
+{
     OnWindowThreadLater([=, this] {
         auto* tree = window_.ControlAs<QTreeWidget>(list);
         QTreeWidgetItem* item = tree ? tree->topLevelItem(row) : nullptr;
         if (item == nullptr)
             return;
-        const QString tip = PlainToolTip(ToQString(details));
+        const QString tip = PlainToolTip(details);
         for (int column = 0; column < tree->columnCount(); ++column)
             item->setToolTip(column, tip);
         const QRect rowArea = tree->visualItemRect(item);
@@ -328,6 +382,63 @@ void QtHost::AnnounceGet(const Text& address)
     http_.Announce(LocalToUtf8(address));
 }
 
+WebAnswer QtHost::HttpGet(const WebRequest& request)
+{
+    return http_.Get(request);
+}
+
+void QtHost::HttpGetSideBySide(
+    const std::vector<WebRequest>& requests, const std::function<void(std::size_t, WebAnswer)>& answered)
+{
+    http_.GetSideBySide(requests, answered);
+}
+
+std::int64_t QtHost::UnixTime()
+{
+    return QDateTime::currentSecsSinceEpoch();
+}
+
+bool QtHost::Wait(std::chrono::milliseconds duration)
+{
+    std::unique_lock lock(answerLock_);
+    return !answered_.wait_for(lock, duration, [this] { return cancelled_.load(); });
+}
+
+std::optional<Bytes> QtHost::ReadCacheFile(const std::string& name)
+{
+    QFile file(CacheFolder().filePath(QString::fromStdString(name)));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return Bytes(content.begin(), content.end());
+}
+
+// The folder is the user's alone, and so is every file in it: what the program keeps there says
+// which device the service knows it as.
+bool QtHost::WriteCacheFile(const std::string& name, const Bytes& bytes)
+{
+    const QDir folder = CacheFolder();
+    constexpr auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!folder.mkpath(".") || !QFile::setPermissions(folder.path(), ownerOnly | QFileDevice::ExeOwner))
+        return false;
+    QSaveFile file(folder.filePath(QString::fromStdString(name)));
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(ownerOnly))
+        return false;
+    const auto length = static_cast<qint64>(bytes.size());
+    if (file.write(reinterpret_cast<const char*>(bytes.data()), length) != length) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+QDir QtHost::CacheFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/clipscope");
+}
+
 void QtHost::OpenInBrowser(const Text& address)
 {
     OnWindowThreadLater([=, this] { QDesktopServices::openUrl(QUrl(ToQString(address))); });
@@ -338,6 +449,14 @@ void QtHost::ClosePlayer(Control player)
     OnWindowThreadLater([=, this] {
         if (auto* media = window_.ControlAs<MediaPlayer>(player))
             media->Close();
+    });
+}
+
+void QtHost::WritePlayerMedia(Control player, const MediaRequest& media)
+{
+    OnWindowThreadLater([=, this] {
+        if (auto* widget = window_.ControlAs<MediaPlayer>(player))
+            widget->Open(media);
     });
 }
 

@@ -4,6 +4,7 @@
 #include "platform/http/HttpClient.h"
 
 #include <QMessageBox>
+#include <QDir>
 #include <QObject>
 #include <QPointer>
 
@@ -28,27 +29,49 @@ public:
     void CancelPlay();
 
     void ShowMessage(const Text& message, MessageStyle style) override;
+    void ShowMessage(const Utf8& message, MessageStyle style) override;
     Text ReadEditText(Control box) override;
     void WriteEditText(Control box, const Text& text) override;
+    void WriteEditText(Control box, const Utf8& text) override;
     void WriteLabelCaption(Control label, const Text& caption) override;
+    void WriteLabelCaption(Control label, const Utf8& caption) override;
     void WritePicture(Control picture, const Bytes& bytes) override;
     Bytes ReadPicture(Control picture) override;
     void RemoveAllRows(Control list) override;
     int AddRow(Control list) override;
     void SetCellText(Control list, int row, int column, const Text& text) override;
+    void SetCellText(Control list, int row, int column, const Utf8& text) override;
     std::vector<int> SelectedRows(Control list) override;
     void ShowRowDetails(Control list, int row, const Text& details) override;
+    void ShowRowDetails(Control list, int row, const Utf8& details) override;
     void SetBusy(bool busy) override;
     std::optional<std::filesystem::path> AskSaveFilePath(Control dialog, const Text& title) override;
     bool SetClipboardText(const Text& text) override;
     bool WriteFile(const std::filesystem::path& path, const Bytes& bytes) override;
     Bytes HttpGet(const Text& address, ErrorStatus errorStatus) override;
     void AnnounceGet(const Text& address) override;
+    WebAnswer HttpGet(const WebRequest& request) override;
+    void HttpGetSideBySide(const std::vector<WebRequest>& requests,
+        const std::function<void(std::size_t, WebAnswer)>& answered) override;
+    std::int64_t UnixTime() override;
+    bool Wait(std::chrono::milliseconds duration) override;
+    std::optional<Bytes> ReadCacheFile(const std::string& name) override;
+    bool WriteCacheFile(const std::string& name, const Bytes& bytes) override;
     void OpenInBrowser(const Text& address) override;
     void ClosePlayer(Control player) override;
     void WritePlayerUrl(Control player, const Text& url) override;
+    void WritePlayerMedia(Control player, const MediaRequest& media) override;
 
 private:
+    // The text operations on text as the window holds it.
+    void ShowWindowMessage(const QString& message, MessageStyle style);
+    void WriteWindowEditText(Control box, const QString& text);
+    void WriteWindowLabelCaption(Control label, const QString& caption);
+    void SetWindowCellText(Control list, int row, int column, const QString& text);
+    void ShowWindowRowDetails(Control list, int row, const QString& details);
+    // The program's folder in the user's cache folder ($XDG_CACHE_HOME, or ~/.cache).
+    static QDir CacheFolder();
+
     template <class Operation> auto OnWindowThread(Operation operation) -> decltype(operation());
     template <class Operation> void OnWindowThreadLater(Operation operation);
 

@@ -21,6 +21,9 @@ namespace {
 struct CurlCleanup {
     void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
+struct MultiCleanup {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
 struct ListCleanup {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -58,6 +61,33 @@ bool IsDeadConnection(CURLcode outcome)
         || outcome == CURLE_SSL_CONNECT_ERROR;
 }
 
+WebFailure FailureOf(CURLcode outcome, bool tooLarge)
+{
+    if (tooLarge)
+        return WebFailure::Other;
+    switch (outcome) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+        return WebFailure::NoConnection;
+    case CURLE_OPERATION_TIMEDOUT:
+        return WebFailure::TimedOut;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+        return WebFailure::CertificateNotTrusted;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        return WebFailure::ConnectionLost;
+    default:
+        return WebFailure::Other;
+    }
+}
+
 // The URL with every byte that may not stand in one percent-encoded, so that an address pasted
 // with a trailing space, or an id holding one or non-ASCII characters, still goes out.
 std::string Encoded(const std::string& url)
@@ -91,6 +121,7 @@ struct Attempt {
     Download download;
     bool onKeptConnection = false;
     std::string error;
+    std::string location;
 
     bool Succeeded() const { return outcome == CURLE_OK && !download.tooLarge; }
     // The connection was one kept from before and died before any of the answer arrived: the
@@ -109,6 +140,7 @@ struct HttpClient::Session {
         , overrides(std::move(overrides))
         , handle(curl_easy_init())
         , announcedHandle(curl_easy_init())
+        , multi(curl_multi_init())
     {
         for (const std::string& entry : this->overrides.connectTo)
             connectTo.reset(curl_slist_append(connectTo.release(), entry.c_str()));
@@ -117,13 +149,23 @@ struct HttpClient::Session {
 
     Answer Get(const std::string& url);
     void Announce(const std::string& url);
+    void GetSideBySide(const std::vector<WebRequest>& requests,
+        const std::function<void(std::size_t, WebAnswer)>& answered);
     void Abort();
 
     // One request on `curl` with every option of the client; with `sendWhenReleased`, the
     // request waits, once its connection is ready, until that announced request is released.
     struct Announced;
     Attempt Perform(CURL* curl, const std::string& encoded, bool freshConnection, Announced* sendWhenReleased);
+    void Configure(CURL* curl, const std::string& encoded, Attempt& attempt, bool freshConnection,
+        Announced* sendWhenReleased);
+    void ReadOutcome(CURL* curl, CURLcode outcome, Attempt& attempt, const char* error);
     Answer Finish(const std::string& encoded, Attempt& attempt, bool retrying);
+
+    // One request of GetSideBySide on its handle, with the header fields it asks for.
+    struct SideBySide;
+    void Start(SideBySide& transfer, bool freshConnection);
+    WebAnswer Finish(SideBySide& transfer);
 
     // The request that a Play announced: its connection opens at once, on a thread of its own,
     // and the request is sent when the Play asks for it.
@@ -164,6 +206,11 @@ struct HttpClient::Session {
     // connections reaches the members above.
     std::unique_ptr<CURL, CurlCleanup> handle;
     std::unique_ptr<CURL, CurlCleanup> announcedHandle;
+    // The requests with header fields: one at a time or side by side, on the handles of the pool,
+    // whose connections the multi handle keeps. The multi handle goes before the pool's handles.
+    std::mutex sideBySideTransfer;
+    std::vector<std::unique_ptr<CURL, CurlCleanup>> pool;
+    std::unique_ptr<CURLM, MultiCleanup> multi;
 };
 
 curl_socket_t HttpClient::Session::OpenSocket(void* session, curlsocktype, curl_sockaddr* address)
@@ -235,12 +282,13 @@ void HttpClient::Session::Abort()
         pending->withdrawn = true;
         pending->changed.notify_all();
     }
+    if (multi)
+        curl_multi_wakeup(multi.get());
 }
 
-Attempt HttpClient::Session::Perform(
-    CURL* curl, const std::string& encoded, bool freshConnection, Announced* sendWhenReleased)
+void HttpClient::Session::Configure(
+    CURL* curl, const std::string& encoded, Attempt& attempt, bool freshConnection, Announced* sendWhenReleased)
 {
-    Attempt attempt;
     attempt.download.limit = options.maxBodyBytes;
     curl_easy_reset(curl);
     curl_easy_setopt(curl, CURLOPT_URL, encoded.c_str());
@@ -281,10 +329,11 @@ Attempt HttpClient::Session::Perform(
         curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, WaitForRelease);
         curl_easy_setopt(curl, CURLOPT_PREREQDATA, sendWhenReleased);
     }
-    char error[CURL_ERROR_SIZE] = "";
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+}
 
-    attempt.outcome = curl_easy_perform(curl);
+void HttpClient::Session::ReadOutcome(CURL* curl, CURLcode outcome, Attempt& attempt, const char* error)
+{
+    attempt.outcome = outcome;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &attempt.status);
     long newConnections = 0;
     curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &newConnections);
@@ -292,6 +341,19 @@ Attempt HttpClient::Session::Perform(
     attempt.error = attempt.download.tooLarge
         ? "the body is larger than the limit"
         : std::string(*error ? error : curl_easy_strerror(attempt.outcome));
+    const char* location = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
+        attempt.location = location;
+}
+
+Attempt HttpClient::Session::Perform(
+    CURL* curl, const std::string& encoded, bool freshConnection, Announced* sendWhenReleased)
+{
+    Attempt attempt;
+    Configure(curl, encoded, attempt, freshConnection, sendWhenReleased);
+    char error[CURL_ERROR_SIZE] = "";
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    ReadOutcome(curl, curl_easy_perform(curl), attempt, error);
     return attempt;
 }
 
@@ -386,6 +448,93 @@ void HttpClient::Session::Withdraw()
     pending->thread.join();
 }
 
+struct HttpClient::Session::SideBySide {
+    const WebRequest* request = nullptr;
+    std::string encoded;
+    CURL* curl = nullptr;
+    std::unique_ptr<curl_slist, ListCleanup> headers;
+    Attempt attempt;
+    char error[CURL_ERROR_SIZE] = "";
+    bool retried = false;
+};
+
+void HttpClient::Session::Start(SideBySide& transfer, bool freshConnection)
+{
+    transfer.attempt = Attempt();
+    transfer.error[0] = '\0';
+    Configure(transfer.curl, transfer.encoded, transfer.attempt, freshConnection, nullptr);
+    curl_easy_setopt(transfer.curl, CURLOPT_ERRORBUFFER, transfer.error);
+    curl_easy_setopt(transfer.curl, CURLOPT_FOLLOWLOCATION, transfer.request->followRedirects ? 1L : 0L);
+    curl_easy_setopt(transfer.curl, CURLOPT_PRIVATE, &transfer);
+    transfer.headers.reset();
+    for (const std::string& field : transfer.request->headers)
+        transfer.headers.reset(curl_slist_append(transfer.headers.release(), field.c_str()));
+    if (transfer.headers)
+        curl_easy_setopt(transfer.curl, CURLOPT_HTTPHEADER, transfer.headers.get());
+    curl_multi_add_handle(multi.get(), transfer.curl);
+}
+
+WebAnswer HttpClient::Session::Finish(SideBySide& transfer)
+{
+    Attempt& attempt = transfer.attempt;
+    Answer answer = Finish(transfer.encoded, attempt, false);
+    WebAnswer web;
+    web.status = answer.status;
+    web.body = std::move(answer.body);
+    if (web.status == 0)
+        web.failure = aborted ? WebFailure::Other : FailureOf(attempt.outcome, attempt.download.tooLarge);
+    else
+        web.location = std::move(attempt.location);
+    return web;
+}
+
+void HttpClient::Session::GetSideBySide(
+    const std::vector<WebRequest>& requests, const std::function<void(std::size_t, WebAnswer)>& answered)
+{
+    const std::lock_guard one(sideBySideTransfer);
+    while (pool.size() < requests.size())
+        pool.emplace_back(curl_easy_init());
+    std::vector<SideBySide> transfers(requests.size());
+    for (std::size_t index = 0; index < requests.size(); ++index) {
+        transfers[index].request = &requests[index];
+        transfers[index].encoded = Encoded(requests[index].url);
+        transfers[index].curl = pool[index].get();
+    }
+    std::size_t running = 0;
+    for (SideBySide& transfer : transfers) {
+        if (!multi || !transfer.curl || aborted) {
+            answered(static_cast<std::size_t>(&transfer - transfers.data()), WebAnswer::Failed(WebFailure::Other));
+            continue;
+        }
+        Start(transfer, false);
+        ++running;
+    }
+    while (running > 0) {
+        int stillRunning = 0;
+        curl_multi_perform(multi.get(), &stillRunning);
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+            if (message->msg != CURLMSG_DONE)
+                continue;
+            SideBySide* transfer = nullptr;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+            const CURLcode outcome = message->data.result;
+            curl_multi_remove_handle(multi.get(), transfer->curl);
+            ReadOutcome(transfer->curl, outcome, transfer->attempt, transfer->error);
+            if (!transfer->attempt.Succeeded() && transfer->attempt.KeptConnectionDied() && !transfer->retried) {
+                Finish(transfer->encoded, transfer->attempt, true);
+                transfer->retried = true;
+                Start(*transfer, true);
+                continue;
+            }
+            --running;
+            answered(static_cast<std::size_t>(transfer - transfers.data()), Finish(*transfer));
+        }
+        if (running > 0)
+            curl_multi_poll(multi.get(), nullptr, 0, 100, nullptr);
+    }
+}
+
 HttpClient::HttpClient()
     : HttpClient(Options {})
 {
@@ -414,6 +563,19 @@ HttpClient::Answer HttpClient::Get(const std::string& url) const
 void HttpClient::Announce(const std::string& url) const
 {
     session_->Announce(url);
+}
+
+WebAnswer HttpClient::Get(const WebRequest& request) const
+{
+    WebAnswer answer;
+    session_->GetSideBySide({request}, [&answer](std::size_t, WebAnswer given) { answer = std::move(given); });
+    return answer;
+}
+
+void HttpClient::GetSideBySide(const std::vector<WebRequest>& requests,
+    const std::function<void(std::size_t, WebAnswer)>& answered) const
+{
+    session_->GetSideBySide(requests, answered);
 }
 
 void HttpClient::AbortTransfers() const

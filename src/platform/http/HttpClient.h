@@ -2,8 +2,10 @@
 
 #include "core/NetworkOverrides.h"
 #include "core/Text.h"
+#include "core/Web.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,7 +13,9 @@
 // certificates, redirects followed a few times, bounded in time and in body size. One client
 // keeps what can be kept from one request to the next: open connections (kept alive, HTTP/2
 // where the server offers it), DNS answers, TLS sessions and the parsed certificate store. Its
-// requests run one at a time; AbortTransfers may be called from any thread.
+// plain requests run one at a time, and so do its requests with header fields, alone or side
+// by side; AbortTransfers may be called from any thread. The usual proxy variables (https_proxy,
+// http_proxy, no_proxy) are honoured.
 class HttpClient {
 public:
     struct Options {
@@ -45,6 +49,14 @@ public:
     // opens now, beside them, and the request is sent only when Get asks for the same `url`. A
     // later Announce withdraws it unsent.
     void Announce(const std::string& url) const;
+
+    // A GET with the request's header fields, following redirects or not as it says: the answer
+    // whatever its status, or why there was none.
+    WebAnswer Get(const WebRequest& request) const;
+    // All the requests at once, side by side on one set of kept connections; each answer goes to
+    // `answered`, on the caller's thread, as it arrives.
+    void GetSideBySide(const std::vector<WebRequest>& requests,
+        const std::function<void(std::size_t index, WebAnswer answer)>& answered) const;
 
     // Ends the transfer under way at once and refuses every later one: for a program that is
     // closing.

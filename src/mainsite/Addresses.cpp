@@ -1,0 +1,218 @@
+#include "mainsite/Addresses.h"
+
+#include "mainsite/VideoIds.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const std::vector<std::string_view> SiteHosts = {"www.bilibili.com", "bilibili.com", "m.bilibili.com"};
+const std::vector<std::string_view> ShortLinkHosts = {"b23.tv", "bili2233.cn"};
+const std::vector<std::string_view> UnsupportedSections = {"/bangumi/", "/cheese/"};
+
+std::string Lowercase(std::string_view text)
+{
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lower;
+}
+
+bool StartsWith(std::string_view text, std::string_view start)
+{
+    return text.substr(0, start.size()) == start;
+}
+
+bool IsOneOf(std::string_view text, const std::vector<std::string_view>& choices)
+{
+    return std::find(choices.begin(), choices.end(), text) != choices.end();
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
+    while (!text.empty() && isSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// An address taken apart: scheme (http, https or none), host, path, query; the fragment dropped.
+struct Parts {
+    std::string host;
+    std::string_view path;
+    std::string_view query;
+};
+
+bool IsWebScheme(std::string_view scheme)
+{
+    const std::string lower = Lowercase(scheme);
+    return lower == "https" || lower == "http";
+}
+
+std::optional<Parts> PartsOf(std::string_view address)
+{
+    if (const std::size_t schemeEnd = address.find("://"); schemeEnd != std::string_view::npos) {
+        if (!IsWebScheme(address.substr(0, schemeEnd)))
+            return std::nullopt;
+        address.remove_prefix(schemeEnd + 3);
+    }
+    address = address.substr(0, address.find('#'));
+    const std::size_t hostEnd = std::min(address.find('/'), address.find('?'));
+    Parts parts;
+    parts.host = Lowercase(address.substr(0, hostEnd));
+    if (parts.host.empty() || parts.host.find_first_of(":@ ") != std::string::npos)
+        return std::nullopt;
+    if (hostEnd == std::string_view::npos)
+        return parts;
+    const std::string_view rest = address.substr(hostEnd);
+    const std::size_t queryStart = rest.find('?');
+    parts.path = rest.substr(0, queryStart);
+    if (queryStart != std::string_view::npos)
+        parts.query = rest.substr(queryStart + 1);
+    return parts;
+}
+
+// The value of the query parameter `name`, as written (ids and numbers need no decoding).
+std::optional<std::string_view> Parameter(std::string_view query, std::string_view name)
+{
+    while (!query.empty()) {
+        const std::string_view pair = query.substr(0, query.find('&'));
+        if (pair.substr(0, pair.find('=')) == name)
+            return pair.find('=') == std::string_view::npos ? std::string_view() : pair.substr(pair.find('=') + 1);
+        if (pair.size() == query.size())
+            break;
+        query.remove_prefix(pair.size() + 1);
+    }
+    return std::nullopt;
+}
+
+template <class Number> std::optional<Number> NumberIn(std::string_view text)
+{
+    Number value {};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+PastedAddress OfKind(PageKind kind)
+{
+    PastedAddress address;
+    address.kind = kind;
+    return address;
+}
+
+PastedAddress VideoAt(const VideoPage& page)
+{
+    PastedAddress address = OfKind(PageKind::Video);
+    address.video = page;
+    return address;
+}
+
+VideoPage VideoNamed(std::string bvId, std::uint64_t avNumber)
+{
+    VideoPage page;
+    page.bvId = std::move(bvId);
+    page.avNumber = avNumber;
+    return page;
+}
+
+// A BV id, or "av" and an av number, in either case.
+std::optional<VideoPage> VideoNamedBy(std::string_view id)
+{
+    if (IsBvId(id))
+        return VideoNamed("BV" + std::string(id.substr(2)), 0);
+    if (id.size() < 3 || Lowercase(id.substr(0, 2)) != "av" || !std::isdigit(static_cast<unsigned char>(id[2])))
+        return std::nullopt;
+    const std::optional<std::uint64_t> number = NumberIn<std::uint64_t>(id.substr(2));
+    if (!number || *number == 0 || *number >= AvNumberLimit)
+        return std::nullopt;
+    return VideoNamed({}, *number);
+}
+
+// The part and the start that the page's query asks for; anything else in it is tracking.
+VideoPage WithQuery(VideoPage page, std::string_view query)
+{
+    if (const auto part = Parameter(query, "p"))
+        if (const auto number = NumberIn<int>(*part); number && *number > 0)
+            page.part = *number;
+    if (const auto start = Parameter(query, "t"))
+        if (const auto seconds = NumberIn<double>(*start); seconds && *seconds >= 0 && *seconds < 1e7)
+            page.startSeconds = *seconds;
+    return page;
+}
+
+PastedAddress SitePage(const Parts& parts)
+{
+    std::optional<VideoPage> video;
+    const std::string path = Lowercase(parts.path);
+    if (StartsWith(path, "/video/")) {
+        std::string_view id = parts.path.substr(7);
+        if (!id.empty() && id.back() == '/')
+            id.remove_suffix(1);
+        video = VideoNamedBy(id);
+    } else if (StartsWith(path, "/festival/") || StartsWith(path, "/list/")) {
+        if (const auto id = Parameter(parts.query, "bvid"); id && IsBvId(*id))
+            video = VideoNamedBy(*id);
+    } else if (std::any_of(UnsupportedSections.begin(), UnsupportedSections.end(),
+                   [&path](std::string_view section) { return StartsWith(path, section); })) {
+        return OfKind(PageKind::Unsupported);
+    }
+    if (!video)
+        return {};
+    return VideoAt(WithQuery(*video, parts.query));
+}
+
+} // namespace
+
+PastedAddress ReadPastedAddress(std::string_view pasted)
+{
+    const std::string_view address = Trimmed(pasted);
+    if (const std::optional<VideoPage> bare = VideoNamedBy(address))
+        return VideoAt(*bare);
+    const std::optional<Parts> parts = PartsOf(address);
+    if (!parts)
+        return {};
+    if (IsOneOf(parts->host, ShortLinkHosts)) {
+        if (parts->path.size() <= 1)
+            return {};
+        std::string link = "https://" + parts->host + std::string(parts->path);
+        if (!parts->query.empty())
+            link += "?" + std::string(parts->query);
+        PastedAddress shortLink = OfKind(PageKind::ShortLink);
+        shortLink.shortLink = link;
+        return shortLink;
+    }
+    if (IsOneOf(parts->host, SiteHosts))
+        return SitePage(*parts);
+    return {};
+}
+
+bool IsMainSiteHost(std::string_view host)
+{
+    const std::string lower = Lowercase(host);
+    const std::string_view site = "bilibili.com";
+    return lower == site
+        || (lower.size() > site.size() && lower.compare(lower.size() - site.size(), site.size(), site) == 0
+            && lower[lower.size() - site.size() - 1] == '.');
+}
+
+bool IsServiceHost(std::string_view host)
+{
+    return IsMainSiteHost(host) || IsOneOf(Lowercase(host), ShortLinkHosts);
+}
+
+std::string HostOf(std::string_view address)
+{
+    const std::size_t schemeEnd = address.find("://");
+    if (schemeEnd == std::string_view::npos || !IsWebScheme(address.substr(0, schemeEnd)))
+        return {};
+    const std::optional<Parts> parts = PartsOf(address);
+    return parts ? parts->host : std::string();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The addresses of the main site's video pages that users paste, in ASCII; other bytes are
+// never part of one.
+
+// One part of one video, and where its playback starts.
+struct VideoPage {
+    std::string bvId; // as pasted; empty when the page names the video by its av number
+    std::uint64_t avNumber = 0;
+    int part = 1; // counted from 1
+    double startSeconds = 0;
+
+    bool operator==(const VideoPage&) const = default;
+};
+
+enum class PageKind {
+    Video,
+    ShortLink, // to be asked where it leads
+    Unsupported, // series, films and courses
+    Other, // not a page of the main site
+};
+
+struct PastedAddress {
+    PageKind kind = PageKind::Other;
+    VideoPage video; // for a video
+    std::string shortLink; // for a short link: its https address
+};
+
+// What the text pasted into the address box is, white space around it aside.
+PastedAddress ReadPastedAddress(std::string_view pasted);
+
+// Whether a page of `host` may be followed to: the main site and its short-link hosts.
+bool IsServiceHost(std::string_view host);
+// Whether `host` is the main site itself (bilibili.com and its subdomains), the only hosts that
+// are sent the program's cookies.
+bool IsMainSiteHost(std::string_view host);
+
+// The host of an http or https address, in lowercase; empty for anything else.
+std::string HostOf(std::string_view address);

@@ -1,0 +1,67 @@
+#include "mainsite/Identity.h"
+
+#include "mainsite/Addresses.h"
+#include "mainsite/ServiceAnswers.h"
+
+#include <nlohmann/json.hpp>
+
+using nlohmann::json;
+
+namespace {
+
+std::string TextIn(const json& file, const char* name)
+{
+    const auto found = file.find(name);
+    return found != file.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+std::int64_t TimeIn(const json& file, const char* name)
+{
+    const auto found = file.find(name);
+    return found != file.end() && found->is_number_integer() ? found->get<std::int64_t>() : 0;
+}
+
+} // namespace
+
+Identity ReadIdentity(const Bytes& file)
+{
+    const json root = json::parse(file.begin(), file.end(), nullptr, false);
+    if (!root.is_object())
+        return {};
+    Identity identity {TextIn(root, "buvid3"), TextIn(root, "buvid4"), TimeIn(root, "b_nut"),
+        TextIn(root, "img_key"), TextIn(root, "sub_key"), TimeIn(root, "keys_taken_at")};
+    if (!IsCookieValue(identity.buvid3) || !IsCookieValue(identity.buvid4)) {
+        identity.buvid3.clear();
+        identity.buvid4.clear();
+    }
+    if (!IsCookieValue(identity.imageKey) || !IsCookieValue(identity.subKey)) {
+        identity.imageKey.clear();
+        identity.subKey.clear();
+    }
+    return identity;
+}
+
+Bytes IdentityFile(const Identity& identity)
+{
+    const std::string text = json {
+        {"buvid3", identity.buvid3},
+        {"buvid4", identity.buvid4},
+        {"b_nut", identity.handedOutAt},
+        {"img_key", identity.imageKey},
+        {"sub_key", identity.subKey},
+        {"keys_taken_at", identity.keysTakenAt},
+    }.dump(2);
+    return Bytes(text.begin(), text.end());
+}
+
+std::vector<std::string> HeaderFieldsFor(const std::string& url, const Identity& identity)
+{
+    std::vector<std::string> fields = {"User-Agent: " + BrowserUserAgent, "Referer: " + SiteReferrer};
+    if (url.rfind("https://", 0) != 0 || !IsMainSiteHost(HostOf(url)))
+        return fields;
+    fields.push_back("Origin: " + SiteOrigin);
+    if (identity.HasCookies())
+        fields.push_back("Cookie: buvid3=" + identity.buvid3 + "; buvid4=" + identity.buvid4
+            + "; b_nut=" + std::to_string(identity.handedOutAt));
+    return fields;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/Host.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// How the program presents itself to the main site: one browser's user agent, the site's own
+// page as referrer and origin, and the device cookies that the service handed out, kept in a
+// file of the program's own in the user's cache folder with the signing keys.
+
+// A current desktop browser's user agent, kept up to date with the browser's releases.
+inline const std::string BrowserUserAgent
+    = "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/156.0.0.0 Safari/537.36";
+inline const std::string SiteReferrer = "https://www.bilibili.com/";
+inline const std::string SiteOrigin = "https://www.bilibili.com";
+inline const std::string IdentityFileName = "main-site-cookies.json";
+// Signing keys older than this are asked for again.
+inline constexpr std::int64_t SigningKeysLifetimeSeconds = 24 * 60 * 60;
+
+struct Identity {
+    std::string buvid3;
+    std::string buvid4;
+    std::int64_t handedOutAt = 0; // Unix seconds, sent as b_nut
+    std::string imageKey;
+    std::string subKey;
+    std::int64_t keysTakenAt = 0; // Unix seconds
+
+    bool HasCookies() const { return !buvid3.empty(); }
+    bool HasFreshKeys(std::int64_t now) const
+    {
+        return !imageKey.empty() && now - keysTakenAt >= 0 && now - keysTakenAt < SigningKeysLifetimeSeconds;
+    }
+};
+
+// The identity kept in `file`; a missing or damaged file, or one with values unfit for a header,
+// gives none.
+Identity ReadIdentity(const Bytes& file);
+Bytes IdentityFile(const Identity& identity);
+
+// The header fields of a request for `url`: the user agent and the referrer always; the origin
+// and the cookies only to the main site itself over https.
+std::vector<std::string> HeaderFieldsFor(const std::string& url, const Identity& identity);

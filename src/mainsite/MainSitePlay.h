@@ -1,0 +1,30 @@
+#pragma once
+
+#include "comments/CommentStore.h"
+#include "core/Host.h"
+#include "mainsite/Addresses.h"
+#include "mainsite/Identity.h"
+#include "mainsite/Refusals.h"
+
+// What the program keeps of the main site for the whole run.
+struct MainSiteState {
+    Identity identity;
+    bool identityRead = false; // whether the identity file was read yet
+    Pauses pauses;
+    // The video file of the last Play that found one, with what every fetch of it must send.
+    MediaRequest media;
+};
+
+// The requests of a main-site Play, in UTF-8.
+std::string VideoDetailsRequest(const VideoPage& page);
+std::string FileAddressRequest(const std::string& bvId, std::uint64_t cid, const Identity& identity, std::int64_t now);
+std::string MainSiteCommentRequest(std::uint64_t avNumber);
+extern const std::string DeviceIdRequest;
+extern const std::string SigningKeyRequest;
+
+// Plays the main-site page at `pasted` as the short-video Play plays its pages: the player
+// closed and the comments emptied first, then the details, the file's address, the cover and
+// the first page of comments, each in the control the short-video Play writes it to, and one
+// message when the service refuses or cannot be reached. A short link is followed first, to
+// the service's own hosts only; series, films and courses are refused without a request.
+void PlayMainSitePage(Host& host, MainSiteState& site, CommentStore& comments, const PastedAddress& pasted);

@@ -1,0 +1,165 @@
+#include "mainsite/ServiceAnswers.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+using nlohmann::json;
+
+namespace {
+
+const json* Member(const json& object, const char* name)
+{
+    if (!object.is_object())
+        return nullptr;
+    const auto found = object.find(name);
+    return found == object.end() ? nullptr : &*found;
+}
+
+std::string TextAt(const json& object, const char* name)
+{
+    const json* member = Member(object, name);
+    return member && member->is_string() ? member->get<std::string>() : std::string();
+}
+
+std::optional<std::uint64_t> CountAt(const json& object, const char* name)
+{
+    const json* member = Member(object, name);
+    if (!member || !member->is_number_unsigned())
+        return std::nullopt;
+    return member->get<std::uint64_t>();
+}
+
+const json& ObjectAt(const json& object, const char* name)
+{
+    static const json none = json::object();
+    const json* member = Member(object, name);
+    return member && member->is_object() ? *member : none;
+}
+
+// The file name of an address, without its extension.
+std::string FileStem(const std::string& address)
+{
+    const std::string name = address.substr(address.find_last_of('/') + 1);
+    return name.substr(0, name.find('.'));
+}
+
+bool IsKey(const std::string& key)
+{
+    return !key.empty() && key.size() <= 64
+        && std::all_of(key.begin(), key.end(), [](unsigned char c) { return std::isalnum(c); });
+}
+
+std::optional<Comment> CommentOf(const json& reply)
+{
+    if (!reply.is_object())
+        return std::nullopt;
+    Comment comment;
+    comment.text = TextAt(ObjectAt(reply, "content"), "message");
+    comment.author = TextAt(ObjectAt(reply, "member"), "uname");
+    comment.avatar = TextAt(ObjectAt(reply, "member"), "avatar");
+    return comment;
+}
+
+} // namespace
+
+ServiceAnswer ReadServiceAnswer(const WebAnswer& answer)
+{
+    ServiceAnswer read;
+    read.status = answer.status;
+    read.failure = answer.failure;
+    const json root = json::parse(answer.body.begin(), answer.body.end(), nullptr, false);
+    const json* code = Member(root, "code");
+    if (code && code->is_number_integer())
+        read.code = code->get<std::int64_t>();
+    if (const json* data = Member(root, "data"))
+        read.data = *data;
+    return read;
+}
+
+std::optional<VideoDetails> ReadVideoDetails(const json& data)
+{
+    VideoDetails details;
+    details.bvId = TextAt(data, "bvid");
+    details.avNumber = CountAt(data, "aid").value_or(0);
+    details.title = TextAt(data, "title");
+    details.description = TextAt(data, "desc");
+    details.cover = TextAt(data, "pic");
+    details.publisher = TextAt(ObjectAt(data, "owner"), "name");
+    details.published = static_cast<std::int64_t>(CountAt(data, "pubdate").value_or(0));
+    details.views = CountAt(ObjectAt(data, "stat"), "view").value_or(0);
+    if (const json* pages = Member(data, "pages"); pages && pages->is_array())
+        for (const json& page : *pages)
+            if (const auto cid = CountAt(page, "cid"))
+                details.parts.push_back({*cid, TextAt(page, "part")});
+    if (details.parts.empty())
+        if (const auto cid = CountAt(data, "cid"))
+            details.parts.push_back({*cid, {}});
+    if (details.bvId.empty() || details.avNumber == 0 || details.parts.empty())
+        return std::nullopt;
+    return details;
+}
+
+std::vector<std::string> ReadFileAddresses(const json& data)
+{
+    std::vector<std::string> addresses;
+    const json* entries = Member(data, "durl");
+    if (!entries || !entries->is_array() || entries->empty())
+        return addresses;
+    const json& first = entries->front();
+    if (std::string url = TextAt(first, "url"); !url.empty())
+        addresses.push_back(std::move(url));
+    if (const json* backups = Member(first, "backup_url"); backups && backups->is_array())
+        for (const json& backup : *backups)
+            if (backup.is_string() && !backup.get<std::string>().empty())
+                addresses.push_back(backup.get<std::string>());
+    return addresses;
+}
+
+std::vector<Comment> ReadComments(const json& data)
+{
+    std::vector<Comment> comments;
+    std::set<json> seen;
+    const json& pinned = ObjectAt(ObjectAt(data, "upper"), "top");
+    if (const std::optional<Comment> comment = CommentOf(pinned); comment && Member(pinned, "rpid")) {
+        comments.push_back(*comment);
+        comments.back().pinned = true;
+        seen.insert(*Member(pinned, "rpid"));
+    }
+    const json* replies = Member(data, "replies");
+    if (!replies || !replies->is_array())
+        return comments;
+    for (const json& reply : *replies) {
+        const json* id = Member(reply, "rpid");
+        if (id && !seen.insert(*id).second)
+            continue;
+        if (const std::optional<Comment> comment = CommentOf(reply))
+            comments.push_back(*comment);
+    }
+    return comments;
+}
+
+std::optional<SigningKeys> ReadSigningKeys(const json& data)
+{
+    const json& images = ObjectAt(data, "wbi_img");
+    SigningKeys keys {FileStem(TextAt(images, "img_url")), FileStem(TextAt(images, "sub_url"))};
+    if (!IsKey(keys.imageKey) || !IsKey(keys.subKey))
+        return std::nullopt;
+    return keys;
+}
+
+bool IsCookieValue(const std::string& value)
+{
+    return !value.empty() && value.size() <= 256
+        && std::all_of(value.begin(), value.end(), [](unsigned char c) {
+               return std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '%';
+           });
+}
+
+std::optional<DeviceIds> ReadDeviceIds(const json& data)
+{
+    DeviceIds ids {TextAt(data, "b_3"), TextAt(data, "b_4")};
+    if (!IsCookieValue(ids.buvid3) || !IsCookieValue(ids.buvid4))
+        return std::nullopt;
+    return ids;
+}
