@@ -42,6 +42,15 @@ std::string_view Trimmed(std::string_view text)
     return text;
 }
 
+template <class Number> std::optional<Number> NumberIn(std::string_view text)
+{
+    Number value {};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
 // An address taken apart: scheme (http, https or none), host, path, query; the fragment dropped.
 struct Parts {
     std::string host;
@@ -65,8 +74,11 @@ std::optional<Parts> PartsOf(std::string_view address)
     address = address.substr(0, address.find('#'));
     const std::size_t hostEnd = std::min(address.find('/'), address.find('?'));
     Parts parts;
-    parts.host = Lowercase(address.substr(0, hostEnd));
-    if (parts.host.empty() || parts.host.find_first_of(":@ ") != std::string::npos)
+    const std::string_view authority = address.substr(0, hostEnd);
+    const std::string_view port = authority.substr(std::min(authority.find(':'), authority.size()));
+    parts.host = Lowercase(authority.substr(0, authority.size() - port.size()));
+    if (parts.host.empty() || parts.host.find_first_of("@ ") != std::string::npos
+        || (!port.empty() && !NumberIn<unsigned short>(port.substr(1))))
         return std::nullopt;
     if (hostEnd == std::string_view::npos)
         return parts;
@@ -90,15 +102,6 @@ std::optional<std::string_view> Parameter(std::string_view query, std::string_vi
         query.remove_prefix(pair.size() + 1);
     }
     return std::nullopt;
-}
-
-template <class Number> std::optional<Number> NumberIn(std::string_view text)
-{
-    Number value {};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
 }
 
 PastedAddress OfKind(PageKind kind)

@@ -27,10 +27,15 @@ public:
     {
         httpAnswers_[address] = {status, body};
     }
-    // The answers to requests with header fields for `address`: its whole URL, or the URL less
-    // its query for every query. Given several times, the answers come in turn, the last for
-    // every request after it; a request without an answer gets status 404.
-    void AnswerWeb(const std::string& address, WebAnswer answer) { webAnswers_[address].push_back(std::move(answer)); }
+    // The answer to requests with header fields for `address`: its whole URL, or the URL less
+    // its query for every query; a request without an answer gets status 404.
+    void AnswerWeb(const std::string& address, WebAnswer answer) { webAnswers_[address] = {std::move(answer)}; }
+    // An answer for the request after those that the answers given so far answer: they come in
+    // turn, the last for every request after it.
+    void AnswerWebThen(const std::string& address, WebAnswer answer)
+    {
+        webAnswers_[address].push_back(std::move(answer));
+    }
     // Side-by-side requests are answered last first.
     void AnswerSideBySideInReverse() { sideBySideInReverse_ = true; }
     void SetUnixTime(std::int64_t seconds) { unixTime_ = seconds; }
