@@ -9,6 +9,7 @@
 #include "platform/desktop/BackgroundWork.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/MainWindow.h"
+#include "support/DelayProxy.h"
 #include "support/FakeService.h"
 
 #include <QApplication>
@@ -47,30 +48,6 @@ QJsonObject Routes(int replies)
         {"/cover.jpg", QJsonObject {{"text", QString(20 * 1024, 'c')}}},
     };
 }
-
-// The delay proxy in front of the fake service.
-class DelayProxy {
-public:
-    DelayProxy(int servicePort, double delaySeconds)
-    {
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start("python3",
-            {DELAY_PROXY_SCRIPT, "--to", QString::number(servicePort), "--delay",
-                QString::number(delaySeconds)});
-        while (process_.waitForReadyRead(10'000) && !process_.canReadLine()) { }
-        port_ = process_.readLine().trimmed().mid(5).toInt();
-    }
-    ~DelayProxy()
-    {
-        process_.kill();
-        process_.waitForFinished();
-    }
-    int Port() const { return port_; }
-
-private:
-    QProcess process_;
-    int port_ = 0;
-};
 
 NetworkOverrides Reaching(int port)
 {

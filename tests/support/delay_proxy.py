@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """A TCP proxy on 127.0.0.1 that delays each direction by a fixed time, for measuring round trips.
 
-usage: delay_proxy.py --to PORT --delay SECONDS
+usage: delay_proxy.py --to PORT --delay SECONDS [--connect LOG]
 
-Prints "port N" when ready. Every connection is passed to 127.0.0.1:PORT; each chunk read from
+Prints "port N" when ready. With --connect it is an HTTP proxy instead: each connection begins
+with a CONNECT request, whose target is appended to LOG as a line and answered with 200, and the
+tunnel then goes to 127.0.0.1:PORT whatever the target. Every connection is passed to 127.0.0.1:PORT; each chunk read from
 either side is written to the other side DELAY seconds after it arrived, in order, so that a
 round trip takes twice DELAY on top of the real one. A new connection carries nothing for one
 round trip, as TCP's handshake would take on such a link.
@@ -46,10 +48,24 @@ async def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--to", type=int, required=True)
     parser.add_argument("--delay", type=float, required=True)
+    parser.add_argument("--connect")
     options = parser.parse_args()
 
     async def handle(client_reader, client_writer):
         await asyncio.sleep(2 * options.delay)
+        if options.connect:
+            try:
+                request = await client_reader.readuntil(b"\r\n\r\n")
+            except (asyncio.IncompleteReadError, asyncio.LimitOverrunError):
+                client_writer.close()
+                return
+            method, target = request.split(b" ")[:2]
+            if method != b"CONNECT":
+                client_writer.close()
+                return
+            with open(options.connect, "a") as log:
+                log.write(target.decode() + "\n")
+            client_writer.write(b"HTTP/1.1 200 Connection established\r\n\r\n")
         try:
             server_reader, server_writer = await asyncio.open_connection("127.0.0.1", options.to)
         except OSError:

@@ -1,4 +1,5 @@
 #include "platform/http/HttpClient.h"
+#include "support/DelayProxy.h"
 #include "support/FakeService.h"
 #include "video/VideoDetail.h"
 
@@ -6,8 +7,12 @@
 #include <QTcpServer>
 #include <QTemporaryFile>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -216,6 +221,141 @@ TEST(HttpClient, GivesUpOnAServerThatDoesNotAnswer)
     closed.close();
     EXPECT_TRUE(TrustingTheService().Get("https://127.0.0.1:" + std::to_string(port) + "/").body.empty())
         << "a refused connection";
+}
+
+
+WebRequest Asking(const std::string& url, std::vector<std::string> headers = {}, bool followRedirects = true)
+{
+    return {url, std::move(headers), followRedirects};
+}
+
+std::string BodyOf(const WebAnswer& answer)
+{
+    return std::string(answer.body.begin(), answer.body.end());
+}
+
+TEST(HttpClientWithHeaderFields, SendsTheFieldsAndAUserAgentInPlaceOfTheProgramsOwn)
+{
+    FakeService service({{"/api?x=1", Answer({{"text", "{}"}})}});
+    const HttpClient client = TrustingTheService();
+    const WebAnswer answer = client.Get(Asking(service.Url("/api?x=1"),
+        {"User-Agent: Browser/1.0", "Referer: https://www.bilibili.com/", "Cookie: buvid3=a; b_nut=1"}));
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(BodyOf(answer), "{}");
+    const auto requests = service.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].headers["user-agent"].toString(), "Browser/1.0");
+    EXPECT_EQ(requests[0].headers["referer"].toString(), "https://www.bilibili.com/");
+    EXPECT_EQ(requests[0].headers["cookie"].toString(), "buvid3=a; b_nut=1");
+}
+
+TEST(HttpClientWithHeaderFields, HandsBackARedirectItIsNotToFollow)
+{
+    FakeService service({{"/short", Answer({{"status", 302}, {"location", "https://www.bilibili.com/video/BV1xx411c7mD?p=1"}})},
+        {"/relative", Answer({{"status", 301}, {"location", "/video/av2"}})}});
+    const HttpClient client = TrustingTheService();
+    const WebAnswer absolute = client.Get(Asking(service.Url("/short"), {}, false));
+    EXPECT_EQ(absolute.status, 302);
+    EXPECT_EQ(absolute.location, "https://www.bilibili.com/video/BV1xx411c7mD?p=1");
+    EXPECT_EQ(client.Get(Asking(service.Url("/relative"), {}, false)).location, service.Url("/video/av2"));
+    EXPECT_EQ(service.Requests().size(), 2u) << "neither was followed";
+}
+
+TEST(HttpClientWithHeaderFields, SaysWhyThereWasNoAnswer)
+{
+    FakeService service({{"/hang", Answer({{"hang", true}})}, {"/cut", Answer({{"cut", true}})},
+        {"/huge", Answer({{"huge", 4 << 20}})}, {"/to-file", Answer({{"status", 302}, {"location", "file:///etc/passwd"}})}});
+    FakeService selfSigned({{"/x", Answer({{"text", "x"}})}}, FakeService::Certificate::SelfSigned);
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const std::string closedPort = std::to_string(closed.serverPort());
+    closed.close();
+
+    HttpClient::Options options;
+    options.requestTimeout = 1s;
+    options.maxBodyBytes = 1 << 20;
+    const HttpClient client = TrustingTheService(options);
+    struct Case {
+        std::string url;
+        WebFailure failure;
+    };
+    for (const Case& c : {Case {"https://127.0.0.1:" + closedPort + "/", WebFailure::NoConnection},
+             Case {service.Url("/hang"), WebFailure::TimedOut},
+             Case {selfSigned.Url("/x"), WebFailure::CertificateNotTrusted},
+             Case {service.Url("/cut"), WebFailure::ConnectionLost},
+             Case {service.Url("/huge"), WebFailure::Other}, Case {service.Url("/to-file"), WebFailure::Other},
+             Case {"file:///etc/passwd", WebFailure::Other}}) {
+        const WebAnswer answer = client.Get(Asking(c.url));
+        EXPECT_FALSE(answer.Answered()) << c.url;
+        EXPECT_EQ(answer.failure, c.failure) << c.url;
+        EXPECT_TRUE(answer.body.empty()) << c.url;
+    }
+}
+
+// Side by side, the answer that is ready first is handed over first, whatever the order asked.
+TEST(HttpClientWithHeaderFields, SendsRequestsSideBySideAndHandsOverEachAnswerAsItArrives)
+{
+    FakeService service({{"/slow", Answer({{"text", "slow"}, {"delay", 1.0}})}, {"/quick", Answer({{"text", "quick"}})},
+        {"/missing-page", Answer({{"status", 404}, {"text", "{\"code\":-404}"}})}});
+    const HttpClient client = TrustingTheService();
+    std::vector<std::pair<std::size_t, std::string>> answered;
+    client.GetSideBySide({Asking(service.Url("/slow")), Asking(service.Url("/quick")), Asking(service.Url("/missing-page"))},
+        [&answered](std::size_t index, WebAnswer answer) {
+            answered.emplace_back(index, std::to_string(answer.status) + " " + BodyOf(answer));
+        });
+    ASSERT_EQ(answered.size(), 3u);
+    EXPECT_EQ(answered.back(), (std::pair<std::size_t, std::string> {0, "200 slow"}));
+    EXPECT_THAT(answered, testing::Contains(std::pair<std::size_t, std::string> {1, "200 quick"}));
+    EXPECT_THAT(answered, testing::Contains(std::pair<std::size_t, std::string> {2, "404 {\"code\":-404}"}));
+
+    // The connections are kept for the next requests.
+    client.GetSideBySide({Asking(service.Url("/quick")), Asking(service.Url("/quick"))}, [](std::size_t, WebAnswer) {});
+    std::set<int> before, after;
+    const auto requests = service.Requests();
+    for (std::size_t index = 0; index < requests.size(); ++index)
+        (index < 3 ? before : after).insert(requests[index].clientPort);
+    for (const int port : after)
+        EXPECT_TRUE(before.contains(port)) << "a kept connection";
+}
+
+TEST(HttpClientWithHeaderFields, AnAbortEndsRequestsSideBySideAndRefusesLaterOnes)
+{
+    FakeService service({{"/hang", Answer({{"hang", true}})}, {"/x", Answer({{"text", "x"}})}});
+    HttpClient::Options patient;
+    patient.requestTimeout = 120s;
+    const HttpClient client = TrustingTheService(patient);
+    std::thread closing([&client] {
+        std::this_thread::sleep_for(300ms);
+        client.AbortTransfers();
+    });
+    std::vector<WebAnswer> answers;
+    client.GetSideBySide({Asking(service.Url("/hang")), Asking(service.Url("/hang"))},
+        [&answers](std::size_t, WebAnswer answer) { answers.push_back(std::move(answer)); });
+    closing.join();
+    ASSERT_EQ(answers.size(), 2u);
+    for (const WebAnswer& answer : answers)
+        EXPECT_FALSE(answer.Answered());
+    EXPECT_FALSE(client.Get(Asking(service.Url("/x"))).Answered());
+}
+
+// The usual proxy variables reach the requests: https through the proxy's tunnel, and the hosts
+// of no_proxy straight.
+TEST(HttpClientWithHeaderFields, GoesThroughTheProxyThatTheEnvironmentNames)
+{
+    FakeService service({{"/x/web-interface/view?bvid=BV1xx411c7mD", Answer({{"text", "through"}})},
+        {"/direct", Answer({{"text", "direct"}})}});
+    DelayProxy proxy(service.Port(), 0, DelayProxy::Kind::HttpProxy);
+    const std::string proxyAddress = "http://127.0.0.1:" + std::to_string(proxy.Port());
+    setenv("https_proxy", proxyAddress.c_str(), 1);
+    setenv("no_proxy", "localhost", 1);
+    const HttpClient client = TrustingTheService();
+    const WebAnswer through = client.Get(Asking("https://api.bilibili.com/x/web-interface/view?bvid=BV1xx411c7mD"));
+    const WebAnswer direct = client.Get(Asking(service.Url("/direct")));
+    unsetenv("https_proxy");
+    unsetenv("no_proxy");
+    EXPECT_EQ(BodyOf(through), "through");
+    EXPECT_EQ(BodyOf(direct), "direct");
+    EXPECT_EQ(proxy.Tunnels(), (std::vector<std::string> {"api.bilibili.com:443"}));
 }
 
 } // namespace
