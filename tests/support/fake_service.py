@@ -18,7 +18,10 @@ Makes (once) a certificate authority and a server certificate in DIR with openss
                                                           without an answer (a connection that
                                                           died while idle)
   {"text": "...", "delay": 0.5}                           answers after that many seconds
-Unknown targets get 404. Every request is appended to the log as a JSON line with its target,
+  {"file": "...", "referer": "https://www.bilibili.com/"} answers 403 unless the request has a
+                                                          Referer that starts so and a User-Agent
+A target that ends in "*" stands for every target that starts with what precedes it (a signed
+query holds the time). Unknown targets get 404. Every request is appended to the log as a JSON line with its target,
 headers and the client's port (which tells connections apart). With --self-signed the server shows a certificate that no test trusts.
 """
 import argparse
@@ -32,7 +35,8 @@ import sys
 import threading
 import time
 
-HOSTS = ["localhost", "api.vc.bilibili.com", "api.bilibili.com", "media.example", "127.0.0.1"]
+HOSTS = ["localhost", "api.vc.bilibili.com", "api.bilibili.com", "media.example", "b23.tv", "i1.hdslb.com",
+         "127.0.0.1"]
 
 
 def openssl(*arguments):
@@ -91,7 +95,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         route = self.routes.get(self.path)
         if route is None:
+            route = next((r for t, r in self.routes.items()
+                          if t.endswith("*") and self.path.startswith(t[:-1])), None)
+        if route is None:
             return self.answer(404, b"not found", "text/plain")
+        if "referer" in route and (not self.headers.get("Referer", "").startswith(route["referer"])
+                                   or not self.headers.get("User-Agent")):
+            return self.answer(403, b"<html>403 Forbidden</html>", "text/html")
         if route.get("hang"):
             time.sleep(3600)
             return

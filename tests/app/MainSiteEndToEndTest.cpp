@@ -1,0 +1,124 @@
+// A main-site Play in the real window, with the real network client and player, against the
+// local fake service over TLS: a short link followed, the identity asked for and kept, the
+// details, the file, the cover and the comments, and a file server that refuses requests without
+// the site's Referer.
+#include "mainsite/Identity.h"
+#include "platform/desktop/MediaPlayer.h"
+#include "support/FakeService.h"
+#include "support/RealWindow.h"
+#include "support/ShortVideo.h"
+#include "support/UrlRecorder.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QPlainTextEdit>
+#include <QStandardPaths>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QJsonObject Text(const char* utf8)
+{
+    return {{"text", QString::fromUtf8(utf8)}};
+}
+
+QJsonObject Routes()
+{
+    return {
+        {"/e2eLink", QJsonObject {{"status", 302},
+                         {"location", "https://m.bilibili.com/video/BV117411r7R1?p=2&share_source=COPY&unique_k=x"}}},
+        {"/x/frontend/finger/spi", Text(R"({"code":0,"data":{"b_3":"E2E-3-infoc","b_4":"E2E-4"}})")},
+        {"/x/web-interface/nav", Text(R"({"code":-101,"data":{"wbi_img":{
+            "img_url":"https://i0.hdslb.com/bfs/wbi/7cd084941338484aae1ad9425b84077c.png",
+            "sub_url":"https://i0.hdslb.com/bfs/wbi/4932caff0ff746eab6f01bf08b70ac45.png"}}})")},
+        {"/x/web-interface/view?bvid=BV117411r7R1", Text(R"({"code":0,"message":"0","data":{
+            "bvid":"BV117411r7R1","aid":85440373,"title":"测试视频 🎬","desc":"简介第一行\n<b>第二行</b>",
+            "pic":"http://i1.hdslb.com/bfs/archive/cover.jpg","pubdate":1580377255,
+            "owner":{"name":"主站UP主"},"stat":{"view":2404179},
+            "pages":[{"cid":1,"page":1,"part":"上"},{"cid":2,"page":2,"part":"下"}]}})")},
+        {"/x/web-interface/view?bvid=BV1xx411c7mD", Text(R"({"code":-404,"message":"啥都木有","data":null})")},
+        {"/x/player/wbi/playurl?bvid=BV117411r7R1&cid=2&*", Text(R"({"code":0,"data":{"durl":[{
+            "url":"https://localhost:{port}/gone.mp4",
+            "backup_url":["https://localhost:{port}/main.mp4"]}]}})")},
+        {"/x/v2/reply?type=1&pn=1&oid=85440373&sort=1", Text(R"({"code":0,"data":{
+            "upper":{"top":{"rpid":7,"content":{"message":"置顶评论"},"member":{"uname":"UP"}}},
+            "replies":[{"rpid":7,"content":{"message":"置顶评论"},"member":{"uname":"UP"}},
+                       {"rpid":8,"content":{"message":"<i>沙发</i>"},"member":{"uname":"甲"}}]}})")},
+        {"/bfs/archive/cover.jpg", QJsonObject {{"text", "cover bytes"}, {"type", "image/jpeg"}}},
+        {"/main.mp4", QJsonObject {{"file", ShortVideo()}, {"type", "video/mp4"},
+                          {"referer", "https://www.bilibili.com/"}}},
+    };
+}
+
+QString Caption(const MainWindow& window, Control label)
+{
+    return window.ControlAs<QLabel>(label)->text();
+}
+
+TEST(MainSiteEndToEnd, AShortLinkPlaysTheVideoItLeadsToWithTheSitesReferrer)
+{
+    FakeService service(Routes());
+    RealWindow program(service);
+    MainWindow* window = program.window;
+    auto* list = window->ControlAs<QTreeWidget>(Control::超级列表框1);
+    auto* player = window->ControlAs<MediaPlayer>(Control::播放器);
+
+    EXPECT_TRUE(program.Play("  https://b23.tv/e2eLink ").isEmpty());
+
+    EXPECT_EQ(Caption(*window, Control::发布者), QString::fromUtf8("发布者：主站UP主"));
+    EXPECT_EQ(Caption(*window, Control::上传时间), QString::fromUtf8("上传时间：2020-01-30"));
+    EXPECT_EQ(Caption(*window, Control::播放量), QString::fromUtf8("播放量：2404179"));
+    EXPECT_EQ(Caption(*window, Control::描述), QString::fromUtf8("测试视频 🎬\nP2 下\n简介第一行\n<b>第二行</b>"));
+    const QString first = QString::fromStdString(service.Url("/gone.mp4"));
+    const QString backup = QString::fromStdString(service.Url("/main.mp4"));
+    EXPECT_EQ(window->ControlAs<QPlainTextEdit>(Control::下载地址框)->toPlainText(), first);
+    const Bytes cover = window->ControlAs<PictureBox>(Control::封面)->Picture();
+    EXPECT_EQ(std::string(cover.begin(), cover.end()), "cover bytes");
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), QString::fromUtf8("1 置顶"));
+    EXPECT_EQ(list->topLevelItem(1)->text(1), QString::fromUtf8("<i>沙发</i>"));
+
+    // The first address fails to open; the player goes on to the next, which is served only
+    // with the site's referrer.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player->Property("playlist/0/filename") == backup; }, 20'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player->Property("time-pos").toDouble() > 0.2; }, 20'000));
+    bool mediaAskedWithTheReferrer = false;
+    for (const FakeService::Request& request : service.Requests()) {
+        if (request.target == "/main.mp4") {
+            EXPECT_EQ(request.headers["referer"].toString(), "https://www.bilibili.com/");
+            EXPECT_EQ(request.headers["user-agent"].toString().toStdString(), BrowserUserAgent);
+            EXPECT_FALSE(request.headers.contains("cookie")) << "no cookies to a file server";
+            mediaAskedWithTheReferrer = true;
+        }
+        if (request.target.starts_with("/x/web-interface/view")) {
+            EXPECT_EQ(request.headers["cookie"].toString().toStdString().substr(0, 40),
+                "buvid3=E2E-3-infoc; buvid4=E2E-4; b_nut=");
+        }
+    }
+    EXPECT_TRUE(mediaAskedWithTheReferrer);
+
+    // The identity is kept where only the user can read it.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/clipscope";
+    const QFileInfo kept(folder + "/" + QString::fromStdString(IdentityFileName));
+    ASSERT_TRUE(kept.exists());
+    EXPECT_EQ(kept.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ReadOwner | QFile::WriteOwner), 0);
+    EXPECT_EQ(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), 0);
+
+    // A refusal: one message in the user's words, the details as they were.
+    EXPECT_EQ(program.Play("https://www.bilibili.com/video/BV1xx411c7mD"), QStringList {QString::fromUtf8("未找到该视频！")});
+    EXPECT_EQ(Caption(*window, Control::发布者), QString::fromUtf8("发布者：主站UP主"));
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+
+    if (const QString screenshot = qEnvironmentVariable("CLIPSCOPE_MAIN_SITE_SCREENSHOT"); !screenshot.isEmpty()) {
+        EXPECT_TRUE(program.Play("https://b23.tv/e2eLink").isEmpty());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return player->Property("time-pos").toDouble() > 0.8; }, 20'000));
+        EXPECT_TRUE(window->grab().save(screenshot));
+    }
+    UrlRecorder browser;
+    window->close();
+}
+
+} // namespace
