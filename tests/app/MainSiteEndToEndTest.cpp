@@ -11,14 +11,35 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonObject>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+QString CoverFile()
+{
+    static QTemporaryFile file;
+    if (file.open() && file.size() == 0) {
+        QImage cover(160, 90, QImage::Format_RGB32);
+        cover.fill(QColor(200, 80, 40));
+        cover.save(&file, "JPG");
+        file.flush();
+    }
+    return file.fileName();
+}
+
+std::string FileText(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll().toStdString();
+}
 
 QJsonObject Text(const char* utf8)
 {
@@ -47,7 +68,7 @@ QJsonObject Routes()
             "upper":{"top":{"rpid":7,"content":{"message":"置顶评论"},"member":{"uname":"UP"}}},
             "replies":[{"rpid":7,"content":{"message":"置顶评论"},"member":{"uname":"UP"}},
                        {"rpid":8,"content":{"message":"<i>沙发</i>"},"member":{"uname":"甲"}}]}})")},
-        {"/bfs/archive/cover.jpg", QJsonObject {{"text", "cover bytes"}, {"type", "image/jpeg"}}},
+        {"/bfs/archive/cover.jpg", QJsonObject {{"file", CoverFile()}, {"type", "image/jpeg"}}},
         {"/main.mp4", QJsonObject {{"file", ShortVideo()}, {"type", "video/mp4"},
                           {"referer", "https://www.bilibili.com/"}}},
     };
@@ -76,7 +97,8 @@ TEST(MainSiteEndToEnd, AShortLinkPlaysTheVideoItLeadsToWithTheSitesReferrer)
     const QString backup = QString::fromStdString(service.Url("/main.mp4"));
     EXPECT_EQ(window->ControlAs<QPlainTextEdit>(Control::下载地址框)->toPlainText(), first);
     const Bytes cover = window->ControlAs<PictureBox>(Control::封面)->Picture();
-    EXPECT_EQ(std::string(cover.begin(), cover.end()), "cover bytes");
+    EXPECT_EQ(std::string(cover.begin(), cover.end()), FileText(CoverFile()));
+    EXPECT_FALSE(window->ControlAs<QLabel>(Control::封面)->pixmap().isNull());
     ASSERT_EQ(list->topLevelItemCount(), 2);
     EXPECT_EQ(list->topLevelItem(0)->text(0), QString::fromUtf8("1 置顶"));
     EXPECT_EQ(list->topLevelItem(1)->text(1), QString::fromUtf8("<i>沙发</i>"));
