@@ -26,12 +26,12 @@ CommandLine ReadCommandLine(const std::vector<const char*>& arguments)
     QCoreApplication::setApplicationName("clipscope");
     QCoreApplication::setApplicationVersion(ProgramVersion);
     QCommandLineParser parser;
-    parser.setApplicationDescription("Looks up a short video: details, cover, comments and playback.");
+    parser.setApplicationDescription("Looks up a video: details, cover, comments and playback.");
     const QCommandLineOption help({"h", "help"}, "Displays this help.");
     parser.addOption(help);
     const QCommandLineOption version = parser.addVersionOption();
     parser.addPositionalArgument(
-        "address", "The address of a short-video page, played at once.", "[address]");
+        "address", "The address of a video page, played at once.", "[address]");
 
     QStringList words;
     for (const char* argument : arguments)
