@@ -1,43 +1,67 @@
-// What a Play costs in round trips on a slow link, and how long the window's thread goes without
-// handling an event during a Play. The real window, network client and Host play against the
-// tests' fake service; for the round trips through a proxy that delays each direction by 50 ms
-// (a 100 ms round trip), for the window's thread without it.
-//   clipscope_network_probe   prints both figures
+// What a Play costs on a slow link, counted from the press on 播放 to what the window shows, and
+// how long the window's thread goes without handling an event during a Play. The real window,
+// network client, player and Host play against the tests' fake service; for the round trips
+// through a proxy that delays each direction by 50 ms (a 100 ms round trip), for the window's
+// thread without it.
+//   clipscope_network_probe   prints every figure
 #include "ServiceAnswers.h"
 #include "app/MainWindowForm.h"
 #include "app/Program.h"
 #include "platform/desktop/BackgroundWork.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/MainWindow.h"
+#include "platform/desktop/MediaPlayer.h"
 #include "support/DelayProxy.h"
 #include "support/FakeService.h"
+#include "support/ShortVideo.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr double RoundTripMilliseconds = 100;
 const std::string CoverHost = "media.example";
+const QString MainSitePage = "https://www.bilibili.com/video/BV117411r7R1";
 
-QJsonObject Routes(int replies)
+// A video that plays all through the measured Plays, so that each press comes while one plays.
+QString LongVideo()
+{
+    static QTemporaryDir folder;
+    static const QString path = [] {
+        const QString file = folder.filePath("long.mp4");
+        MakeTestVideo(file, 120);
+        return file;
+    }();
+    return path;
+}
+
+// The short-video section's answers; with `filePort`, the video is a real file served there,
+// under an address of Play number `play`'s own.
+QJsonObject ShortVideoRoutes(int replies, int filePort = 0, int play = 0)
 {
     std::string detail = DetailAnswer();
     const std::string cover = "https://i0.example/clip/1175133.jpg";
     detail.replace(detail.find(cover), cover.size(), "https://" + CoverHost + "/cover.jpg");
     const std::string playUrl
         = "https://video.example/clip/1175133.mp4?e=abc&deadline=1500000000&gen=playurl";
-    detail.replace(detail.find(playUrl), playUrl.size(), "");
+    detail.replace(detail.find(playUrl), playUrl.size(),
+        filePort ? "https://localhost:" + std::to_string(filePort) + "/long.mp4?play=" + std::to_string(play) : "");
     const QString path
         = QString::fromStdString(DetailRequestAddress(VideoId).substr(8 + DetailApiHost.size()));
     const QString replyPath
@@ -46,7 +70,30 @@ QJsonObject Routes(int replies)
         {path, QJsonObject {{"text", QString::fromStdString(detail)}}},
         {replyPath, QJsonObject {{"text", QString::fromStdString(RepliesAnswer(replies))}}},
         {"/cover.jpg", QJsonObject {{"text", QString(20 * 1024, 'c')}}},
+        {"/long.mp4?*", QJsonObject {{"file", LongVideo()}, {"type", "video/mp4"}}},
     };
+}
+
+// The main site's answers for one video, its file served at `filePort` (the proxy's, so that the
+// player's requests cross the slow link too) to requests with the site's referrer.
+QJsonObject MainSiteRoutes(int replies, int filePort, int play)
+{
+    QJsonObject routes = ShortVideoRoutes(replies, filePort, play);
+    const auto text = [](const std::string& body) { return QJsonObject {{"text", QString::fromStdString(body)}}; };
+    routes["/x/frontend/finger/spi"] = text(R"({"code":0,"data":{"b_3":"PROBE-3-infoc","b_4":"PROBE-4"}})");
+    routes["/x/web-interface/nav"] = text(R"({"code":-101,"data":{"wbi_img":{
+        "img_url":"https://i0.hdslb.com/bfs/wbi/7cd084941338484aae1ad9425b84077c.png",
+        "sub_url":"https://i0.hdslb.com/bfs/wbi/4932caff0ff746eab6f01bf08b70ac45.png"}}})");
+    routes["/x/web-interface/view?bvid=BV117411r7R1"] = text(R"({"code":0,"message":"0","data":{
+        "bvid":"BV117411r7R1","aid":85440373,"title":"测量用的视频","desc":"简介","pubdate":1580377255,
+        "pic":"http://)" + CoverHost + R"(/cover.jpg","owner":{"name":"UP"},"stat":{"view":1},
+        "pages":[{"cid":146044693,"page":1,"part":"正片"}]}})");
+    routes["/x/player/wbi/playurl?bvid=BV117411r7R1&*"] = text(R"({"code":0,"data":{"durl":[{
+        "url":"https://localhost:)" + std::to_string(filePort) + R"(/long.mp4?play=)" + std::to_string(play) + R"(","backup_url":[]}]}})");
+    routes["/x/v2/reply?type=1&pn=1&oid=85440373&sort=1"] = text(RepliesAnswer(replies));
+    routes["/long.mp4?*"] = QJsonObject {
+        {"file", LongVideo()}, {"type", "video/mp4"}, {"referer", "https://www.bilibili.com/"}};
+    return routes;
 }
 
 NetworkOverrides Reaching(int port)
@@ -56,6 +103,20 @@ NetworkOverrides Reaching(int port)
         overrides.connectTo.push_back(host + ":443:127.0.0.1:" + std::to_string(port));
     return overrides;
 }
+
+double MillisecondsBetween(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// What one Play gave, in milliseconds from the press.
+struct Measured {
+    double end; // the Play's last step done
+    double rows; // the first comment row shown
+    std::optional<double> frame; // the player's first frame, when asked for
+    double longestStall; // the longest stretch the window's thread went without a 1 ms timer
+    Clock::time_point pressed;
+};
 
 // The real window bound to the program's handlers, reaching the service at `port`.
 class Program {
@@ -67,33 +128,41 @@ public:
         desktop_.Show();
     }
 
-    // The time of one whole Play, in milliseconds, and the longest stretch the window's thread
-    // went without handling a timer meanwhile.
-    struct Measured {
-        double play;
-        double longestStall;
-    };
-
-    Measured Play()
+    // With `video`, also waits for the first frame of the video whose address holds it.
+    Measured Play(const QString& address, const QString& video = {})
     {
+        const bool untilTheFirstFrame = !video.isEmpty();
         MainWindow& window = desktop_.window();
-        window.ControlAs<QLineEdit>(Control::地址框)
-            ->setText(QString::fromStdString(VideoPagePrefix + VideoId));
+        auto* list = window.ControlAs<QTreeWidget>(Control::超级列表框1);
+        auto* player = window.ControlAs<MediaPlayer>(Control::播放器);
+        window.ControlAs<QLineEdit>(Control::地址框)->setText(address);
+        (void)QTest::qWaitFor([&] { return player->Property("idle-active") == "yes"; }, 5'000);
+        list->clear();
+
+        Measured measured {};
         QElapsedTimer sinceTick;
-        double longestStall = 0;
         QTimer ticks;
         ticks.setTimerType(Qt::PreciseTimer);
         QObject::connect(&ticks, &QTimer::timeout, [&] {
-            longestStall = std::max(longestStall, sinceTick.nsecsElapsed() / 1e6);
+            measured.longestStall = std::max(measured.longestStall, sinceTick.nsecsElapsed() / 1e6);
             sinceTick.restart();
+            const Clock::time_point now = Clock::now();
+            if (measured.rows == 0 && list->topLevelItemCount() > 0)
+                measured.rows = MillisecondsBetween(measured.pressed, now);
+            if (untilTheFirstFrame && !measured.frame && player->Property("path").contains(video)
+                && !player->Property("time-pos").isEmpty())
+                measured.frame = MillisecondsBetween(measured.pressed, now);
         });
-        QElapsedTimer play;
-        play.start();
         sinceTick.start();
         ticks.start(1);
+        measured.pressed = Clock::now();
         QTest::mouseClick(window.ControlAs<QPushButton>(Control::播放), Qt::LeftButton);
         desktop_.work().WaitUntilIdle();
-        return {play.nsecsElapsed() / 1e6, std::max(longestStall, sinceTick.nsecsElapsed() / 1e6)};
+        measured.end = MillisecondsBetween(measured.pressed, Clock::now());
+        measured.longestStall = std::max(measured.longestStall, sinceTick.nsecsElapsed() / 1e6);
+        if (untilTheFirstFrame)
+            (void)QTest::qWaitFor([&] { return measured.frame.has_value(); }, 20'000);
+        return measured;
     }
 
 private:
@@ -107,6 +176,63 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// The medians of five warm Plays (after a first one that opens the connections) over a link
+// that delays each direction by `delaySeconds`.
+struct WarmPlays {
+    double firstRequest; // from the press to the first bytes of the first request at the link
+    double rows;
+    double frame;
+};
+
+WarmPlays TimeWarmPlays(const QString& address, double delaySeconds, bool mainSite)
+{
+    FakeService service({});
+    DelayProxy link(service.Port(), delaySeconds);
+    // The player's requests cross a link of their own, so that the first request after a press
+    // is the Play's.
+    DelayProxy mediaLink(service.Port(), delaySeconds);
+    const auto routes = [&](int play) {
+        return mainSite ? MainSiteRoutes(20, mediaLink.Port(), play) : ShortVideoRoutes(20, mediaLink.Port(), play);
+    };
+    const auto video = [](int play) { return "play=" + QString::number(play); };
+    service.SetRoutes(routes(0));
+    Program program(link.Port());
+    program.Play(address, video(0));
+    std::vector<double> firstRequests, rows, frames;
+    for (int play = 1; play <= 5; ++play) {
+        service.SetRoutes(routes(play));
+        const std::size_t before = link.Arrivals().size();
+        const Measured measured = program.Play(address, video(play));
+        const auto arrivals = link.Arrivals();
+        if (arrivals.size() > before)
+            firstRequests.push_back(MillisecondsBetween(measured.pressed, arrivals[before]));
+        rows.push_back(measured.rows);
+        frames.push_back(measured.frame.value_or(0));
+    }
+    return {firstRequests.empty() ? 0 : Median(firstRequests), Median(rows), Median(frames)};
+}
+
+// The round trips are the time from the press over the slow link less the time over the same
+// proxy without delay: what is left is waiting on the link, not the local work of the program
+// and of the fake service.
+void PressToWindow()
+{
+    const auto roundTrips = [](double slow, double local) { return (slow - local) / RoundTripMilliseconds; };
+    for (const bool mainSite : {false, true}) {
+        const QString address = mainSite ? MainSitePage : QString::fromStdString(VideoPagePrefix + VideoId);
+        const WarmPlays local = TimeWarmPlays(address, 0, mainSite);
+        const WarmPlays slow = TimeWarmPlays(address, RoundTripMilliseconds / 2000, mainSite);
+        std::printf("a warm %s Play with 20 comments over a 100 ms round trip, from the press: the first request "
+                    "leaves after %.1f ms (%.1f ms without the delay); the comment rows show after %.0f ms, "
+                    "%.2f round trips (local work %.0f ms)",
+            mainSite ? "main-site" : "short-video", slow.firstRequest, local.firstRequest, slow.rows,
+            roundTrips(slow.rows, local.rows), local.rows);
+        std::printf("; the first frame of its video after %.0f ms, %.2f round trips (local %.0f ms)", slow.frame,
+                roundTrips(slow.frame, local.frame), local.frame);
+        std::printf("\n");
+    }
+}
+
 struct PlayTimes {
     double first;
     double next; // median of 5
@@ -114,27 +240,26 @@ struct PlayTimes {
 
 PlayTimes TimePlays(double delaySeconds)
 {
-    FakeService service(Routes(20));
-    DelayProxy proxy(service.Port(), delaySeconds);
-    Program program(proxy.Port());
-    const double first = program.Play().play;
+    FakeService service(ShortVideoRoutes(20));
+    DelayProxy link(service.Port(), delaySeconds);
+    Program program(link.Port());
+    const QString address = QString::fromStdString(VideoPagePrefix + VideoId);
+    const double first = program.Play(address).end;
     std::vector<double> next;
     for (int play = 0; play < 5; ++play)
-        next.push_back(program.Play().play);
+        next.push_back(program.Play(address).end);
     return {first, Median(next)};
 }
 
-// The round trips are the time a Play takes over the slow link less the time the same Play takes
-// over the same proxy without delay: what is left is waiting on the link, not the local work of
-// the program and of the fake service.
-void RoundTrips()
+void WholePlays()
 {
     const PlayTimes local = TimePlays(0);
     const PlayTimes slow = TimePlays(RoundTripMilliseconds / 2000);
     const auto roundTrips
         = [](double slowTime, double localTime) { return (slowTime - localTime) / RoundTripMilliseconds; };
-    std::printf("a Play with 20 comments over a 100 ms round trip: the first %.0f ms, %.1f round trips; "
-                "the next ones %.0f ms, %.1f round trips (local work without the delay: %.0f and %.0f ms)\n",
+    std::printf("a short-video Play with 20 comments over a 100 ms round trip, press to its last step: the first "
+                "%.0f ms, %.1f round trips; the next ones %.0f ms, %.1f round trips (local work without the "
+                "delay: %.0f and %.0f ms)\n",
         slow.first, roundTrips(slow.first, local.first), slow.next, roundTrips(slow.next, local.next),
         local.first, local.next);
 }
@@ -142,14 +267,14 @@ void RoundTrips()
 void WindowThread()
 {
     for (const int replies : {20, 500}) {
-        FakeService service(Routes(replies));
+        FakeService service(ShortVideoRoutes(replies));
         Program program(service.Port());
         std::vector<double> stalls;
         std::vector<double> plays;
         for (int play = 0; play < 5; ++play) {
-            const Program::Measured measured = program.Play();
+            const Measured measured = program.Play(QString::fromStdString(VideoPagePrefix + VideoId));
             stalls.push_back(measured.longestStall);
-            plays.push_back(measured.play);
+            plays.push_back(measured.end);
         }
         std::printf("a Play with %d comments: the window's thread went at most %.1f ms without an event "
                     "(median of 5 Plays of %.0f ms)\n",
@@ -163,8 +288,11 @@ int main(int argumentCount, char** arguments)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QTemporaryDir cache;
+    qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
     QApplication application(argumentCount, arguments);
-    RoundTrips();
+    PressToWindow();
+    WholePlays();
     WindowThread();
     return 0;
 }

@@ -42,6 +42,9 @@ void OnMainWindowDestroying(Host& host)
 
 namespace {
 
+// The address box cannot change while a Play runs (the window takes no input meanwhile), so the
+// address read at the press is the one each step reads; reading it again would make each step
+// wait for the window's thread.
 void PlayShortVideo(Host& host, GlobalState& state, const Text& address)
 {
     // The comment request comes last; its connection can open while the others are under way.
@@ -49,8 +52,8 @@ void PlayShortVideo(Host& host, GlobalState& state, const Text& address)
     host.ClosePlayer(Control::播放器);
     host.RemoveAllRows(Control::超级列表框1);
     state.comments = CommentStore();
-    LookUpVideoDetail(host, state.CurrentPlayUrl, host.ReadEditText(Control::地址框));
-    LoadComments(host, state.comments, host.ReadEditText(Control::地址框));
+    LookUpVideoDetail(host, state.CurrentPlayUrl, address);
+    LoadComments(host, state.comments, address);
     host.WritePlayerUrl(Control::播放器, state.CurrentPlayUrl);
 }
 

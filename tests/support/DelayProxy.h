@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ public:
     int Port() const { return port_; }
     // The targets ("host:port") of the CONNECT requests that the proxy was sent, in order.
     std::vector<std::string> Tunnels() const;
+    // The moments at which chunks from the clients arrived, on std::chrono::steady_clock.
+    std::vector<std::chrono::steady_clock::time_point> Arrivals() const;
 
 private:
     QTemporaryDir folder_;

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QJsonDocument>
+#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -15,13 +16,18 @@ QString CertificateFolder()
 
 } // namespace
 
+void FakeService::SetRoutes(const QJsonObject& routes)
+{
+    QSaveFile routesFile(folder_.filePath("routes.json"));
+    if (!routesFile.open(QIODevice::WriteOnly) || routesFile.write(QJsonDocument(routes).toJson()) < 0
+        || !routesFile.commit())
+        throw std::runtime_error("cannot write the routes");
+}
+
 FakeService::FakeService(const QJsonObject& routes, Certificate certificate)
 {
+    SetRoutes(routes);
     QFile routesFile(folder_.filePath("routes.json"));
-    if (!routesFile.open(QIODevice::WriteOnly))
-        throw std::runtime_error("cannot write the routes");
-    routesFile.write(QJsonDocument(routes).toJson());
-    routesFile.close();
 
     QStringList arguments = {FAKE_SERVICE_SCRIPT, "--certs", CertificateFolder(), "--routes",
         routesFile.fileName(), "--log", folder_.filePath("requests.log")};

@@ -23,6 +23,8 @@ public:
     FakeService& operator=(const FakeService&) = delete;
 
     int Port() const { return port_; }
+    // Answers with `routes` from now on.
+    void SetRoutes(const QJsonObject& routes);
     // The certificate authority that signed the service's certificate.
     static std::string CaFile();
     // Sends requests for `host` on the https port to this service.

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """A TCP proxy on 127.0.0.1 that delays each direction by a fixed time, for measuring round trips.
 
-usage: delay_proxy.py --to PORT --delay SECONDS [--connect LOG]
+usage: delay_proxy.py --to PORT --delay SECONDS [--connect LOG] [--arrivals LOG]
 
 Prints "port N" when ready. With --connect it is an HTTP proxy instead: each connection begins
 with a CONNECT request, whose target is appended to LOG as a line and answered with 200, and the
-tunnel then goes to 127.0.0.1:PORT whatever the target. Every connection is passed to 127.0.0.1:PORT; each chunk read from
+tunnel then goes to 127.0.0.1:PORT whatever the target. With --arrivals, the moment each chunk
+from a client arrives (time.monotonic(), the clock of CLOCK_MONOTONIC) is appended to LOG as a
+line. Every connection is passed to 127.0.0.1:PORT; each chunk read from
 either side is written to the other side DELAY seconds after it arrived, in order, so that a
 round trip takes twice DELAY on top of the real one. A new connection carries nothing for one
 round trip, as TCP's handshake would take on such a link.
@@ -13,9 +15,10 @@ round trip, as TCP's handshake would take on such a link.
 import argparse
 import asyncio
 import sys
+import time
 
 
-async def pipe(reader, writer, delay):
+async def pipe(reader, writer, delay, arrived=None):
     loop = asyncio.get_running_loop()
     queue = asyncio.Queue()
 
@@ -35,6 +38,8 @@ async def pipe(reader, writer, delay):
     try:
         while True:
             chunk = await reader.read(65536)
+            if arrived and chunk:
+                arrived()
             queue.put_nowait((loop.time() + delay, chunk or None))
             if not chunk:
                 break
@@ -49,7 +54,12 @@ async def main():
     parser.add_argument("--to", type=int, required=True)
     parser.add_argument("--delay", type=float, required=True)
     parser.add_argument("--connect")
+    parser.add_argument("--arrivals")
     options = parser.parse_args()
+
+    def arrived():
+        with open(options.arrivals, "a") as log:
+            log.write("%.6f\n" % time.monotonic())
 
     async def handle(client_reader, client_writer):
         await asyncio.sleep(2 * options.delay)
@@ -71,7 +81,8 @@ async def main():
         except OSError:
             client_writer.close()
             return
-        await asyncio.gather(pipe(client_reader, server_writer, options.delay),
+        await asyncio.gather(pipe(client_reader, server_writer, options.delay,
+                                  arrived if options.arrivals else None),
                              pipe(server_reader, client_writer, options.delay),
                              return_exceptions=True)
 

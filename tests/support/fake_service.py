@@ -21,7 +21,7 @@ Makes (once) a certificate authority and a server certificate in DIR with openss
   {"file": "...", "referer": "https://www.bilibili.com/"} answers 403 unless the request has a
                                                           Referer that starts so and a User-Agent
 A target that ends in "*" stands for every target that starts with what precedes it (a signed
-query holds the time). Unknown targets get 404. Every request is appended to the log as a JSON line with its target,
+query holds the time). Unknown targets get 404. FILE is read again whenever it changes. Every request is appended to the log as a JSON line with its target,
 headers and the client's port (which tells connections apart). With --self-signed the server shows a certificate that no test trusts.
 """
 import argparse
@@ -88,11 +88,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with self.log_lock, open(self.log_path, "a") as log:
             log.write(json.dumps(entry) + "\n")
 
+    routes_path = None
+    routes_version = None
+
+    @classmethod
+    def reload_routes(cls):
+        with cls.log_lock:
+            status = os.stat(cls.routes_path)
+            version = (status.st_ino, status.st_mtime_ns)
+            if version != cls.routes_version:
+                with open(cls.routes_path) as f:
+                    cls.routes = json.load(f)
+                cls.routes_version = version
+
     def do_GET(self):
         self.record()
         if getattr(self, "drop_next", False):
             self.close_connection = True
             return
+        self.reload_routes()
         route = self.routes.get(self.path)
         if route is None:
             route = next((r for t, r in self.routes.items()
@@ -179,8 +193,8 @@ def main():
     options = parser.parse_args()
 
     make_certificates(options.certs)
-    with open(options.routes) as f:
-        Handler.routes = json.load(f)
+    Handler.routes_path = options.routes
+    Handler.reload_routes()
     Handler.log_path = options.log
 
     name = "self" if options.self_signed else "server"

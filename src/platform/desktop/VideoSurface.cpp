@@ -69,9 +69,14 @@ void VideoSurface::paintGL()
     mpv_opengl_fbo framebuffer {static_cast<int>(defaultFramebufferObject()), static_cast<int>(width() * scale),
         static_cast<int>(height() * scale), 0};
     int flip = 1;
+    // The window's thread paints the frame and goes back to its events at once, rather than wait
+    // in libmpv until the frame is due: a press, and every window operation a Play asks for,
+    // would otherwise wait behind the frames of the video that plays.
+    int waitForTheFramesTime = 0;
     mpv_render_param parameters[] = {
         {MPV_RENDER_PARAM_OPENGL_FBO, &framebuffer},
         {MPV_RENDER_PARAM_FLIP_Y, &flip},
+        {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &waitForTheFramesTime},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     mpv_render_context_render(render_, parameters);
