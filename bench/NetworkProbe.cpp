@@ -42,13 +42,7 @@ const QString MainSitePage = "https://www.bilibili.com/video/BV117411r7R1";
 // A video that plays all through the measured Plays, so that each press comes while one plays.
 QString LongVideo()
 {
-    static QTemporaryDir folder;
-    static const QString path = [] {
-        const QString file = folder.filePath("long.mp4");
-        MakeTestVideo(file, 120);
-        return file;
-    }();
-    return path;
+    return TestVideo(120);
 }
 
 // The short-video section's answers; with `filePort`, the video is a real file served there,
@@ -61,7 +55,8 @@ QJsonObject ShortVideoRoutes(int replies, int filePort = 0, int play = 0)
     const std::string playUrl
         = "https://video.example/clip/1175133.mp4?e=abc&deadline=1500000000&gen=playurl";
     detail.replace(detail.find(playUrl), playUrl.size(),
-        filePort ? "https://localhost:" + std::to_string(filePort) + "/long.mp4?play=" + std::to_string(play) : "");
+        filePort ? "https://localhost:" + std::to_string(filePort) + "/long.mp4?play=" + std::to_string(play)
+                 : "");
     const QString path
         = QString::fromStdString(DetailRequestAddress(VideoId).substr(8 + DetailApiHost.size()));
     const QString replyPath
@@ -79,17 +74,22 @@ QJsonObject ShortVideoRoutes(int replies, int filePort = 0, int play = 0)
 QJsonObject MainSiteRoutes(int replies, int filePort, int play)
 {
     QJsonObject routes = ShortVideoRoutes(replies, filePort, play);
-    const auto text = [](const std::string& body) { return QJsonObject {{"text", QString::fromStdString(body)}}; };
+    const auto text = [](const std::string& body) {
+        return QJsonObject {{"text", QString::fromStdString(body)}};
+    };
     routes["/x/frontend/finger/spi"] = text(R"({"code":0,"data":{"b_3":"PROBE-3-infoc","b_4":"PROBE-4"}})");
     routes["/x/web-interface/nav"] = text(R"({"code":-101,"data":{"wbi_img":{
         "img_url":"https://i0.hdslb.com/bfs/wbi/7cd084941338484aae1ad9425b84077c.png",
         "sub_url":"https://i0.hdslb.com/bfs/wbi/4932caff0ff746eab6f01bf08b70ac45.png"}}})");
     routes["/x/web-interface/view?bvid=BV117411r7R1"] = text(R"({"code":0,"message":"0","data":{
         "bvid":"BV117411r7R1","aid":85440373,"title":"测量用的视频","desc":"简介","pubdate":1580377255,
-        "pic":"http://)" + CoverHost + R"(/cover.jpg","owner":{"name":"UP"},"stat":{"view":1},
+        "pic":"http://)"
+        + CoverHost + R"(/cover.jpg","owner":{"name":"UP"},"stat":{"view":1},
         "pages":[{"cid":146044693,"page":1,"part":"正片"}]}})");
     routes["/x/player/wbi/playurl?bvid=BV117411r7R1&*"] = text(R"({"code":0,"data":{"durl":[{
-        "url":"https://localhost:)" + std::to_string(filePort) + R"(/long.mp4?play=)" + std::to_string(play) + R"(","backup_url":[]}]}})");
+        "url":"https://localhost:)"
+        + std::to_string(filePort) + R"(/long.mp4?play=)" + std::to_string(play)
+        + R"(","backup_url":[]}]}})");
     routes["/x/v2/reply?type=1&pn=1&oid=85440373&sort=1"] = text(RepliesAnswer(replies));
     routes["/long.mp4?*"] = QJsonObject {
         {"file", LongVideo()}, {"type", "video/mp4"}, {"referer", "https://www.bilibili.com/"}};
@@ -192,7 +192,8 @@ WarmPlays TimeWarmPlays(const QString& address, double delaySeconds, bool mainSi
     // is the Play's.
     DelayProxy mediaLink(service.Port(), delaySeconds);
     const auto routes = [&](int play) {
-        return mainSite ? MainSiteRoutes(20, mediaLink.Port(), play) : ShortVideoRoutes(20, mediaLink.Port(), play);
+        return mainSite ? MainSiteRoutes(20, mediaLink.Port(), play)
+                        : ShortVideoRoutes(20, mediaLink.Port(), play);
     };
     const auto video = [](int play) { return "play=" + QString::number(play); };
     service.SetRoutes(routes(0));
@@ -222,13 +223,14 @@ void PressToWindow()
         const QString address = mainSite ? MainSitePage : QString::fromStdString(VideoPagePrefix + VideoId);
         const WarmPlays local = TimeWarmPlays(address, 0, mainSite);
         const WarmPlays slow = TimeWarmPlays(address, RoundTripMilliseconds / 2000, mainSite);
-        std::printf("a warm %s Play with 20 comments over a 100 ms round trip, from the press: the first request "
-                    "leaves after %.1f ms (%.1f ms without the delay); the comment rows show after %.0f ms, "
-                    "%.2f round trips (local work %.0f ms)",
+        std::printf(
+            "a warm %s Play with 20 comments over a 100 ms round trip, from the press: the first request "
+            "leaves after %.1f ms (%.1f ms without the delay); the comment rows show after %.0f ms, "
+            "%.2f round trips (local work %.0f ms)",
             mainSite ? "main-site" : "short-video", slow.firstRequest, local.firstRequest, slow.rows,
             roundTrips(slow.rows, local.rows), local.rows);
-        std::printf("; the first frame of its video after %.0f ms, %.2f round trips (local %.0f ms)", slow.frame,
-                roundTrips(slow.frame, local.frame), local.frame);
+        std::printf("; the first frame of its video after %.0f ms, %.2f round trips (local %.0f ms)",
+            slow.frame, roundTrips(slow.frame, local.frame), local.frame);
         std::printf("\n");
     }
 }
@@ -257,9 +259,10 @@ void WholePlays()
     const PlayTimes slow = TimePlays(RoundTripMilliseconds / 2000);
     const auto roundTrips
         = [](double slowTime, double localTime) { return (slowTime - localTime) / RoundTripMilliseconds; };
-    std::printf("a short-video Play with 20 comments over a 100 ms round trip, press to its last step: the first "
-                "%.0f ms, %.1f round trips; the next ones %.0f ms, %.1f round trips (local work without the "
-                "delay: %.0f and %.0f ms)\n",
+    std::printf(
+        "a short-video Play with 20 comments over a 100 ms round trip, press to its last step: the first "
+        "%.0f ms, %.1f round trips; the next ones %.0f ms, %.1f round trips (local work without the "
+        "delay: %.0f and %.0f ms)\n",
         slow.first, roundTrips(slow.first, local.first), slow.next, roundTrips(slow.next, local.next),
         local.first, local.next);
 }

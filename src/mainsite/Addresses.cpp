@@ -18,7 +18,8 @@ const std::vector<std::string_view> UnsupportedSections = {"/bangumi/", "/cheese
 std::string Lowercase(std::string_view text)
 {
     std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(
+        lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     return lower;
 }
 
@@ -34,7 +35,8 @@ bool IsOneOf(std::string_view text, const std::vector<std::string_view>& choices
 
 std::string_view Trimmed(std::string_view text)
 {
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
+    const auto isSpace
+        = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
     while (!text.empty() && isSpace(text.front()))
         text.remove_prefix(1);
     while (!text.empty() && isSpace(text.back()))
@@ -96,7 +98,8 @@ std::optional<std::string_view> Parameter(std::string_view query, std::string_vi
     while (!query.empty()) {
         const std::string_view pair = query.substr(0, query.find('&'));
         if (pair.substr(0, pair.find('=')) == name)
-            return pair.find('=') == std::string_view::npos ? std::string_view() : pair.substr(pair.find('=') + 1);
+            return pair.find('=') == std::string_view::npos ? std::string_view()
+                                                            : pair.substr(pair.find('=') + 1);
         if (pair.size() == query.size())
             break;
         query.remove_prefix(pair.size() + 1);
@@ -131,7 +134,8 @@ std::optional<VideoPage> VideoNamedBy(std::string_view id)
 {
     if (IsBvId(id))
         return VideoNamed("BV" + std::string(id.substr(2)), 0);
-    if (id.size() < 3 || Lowercase(id.substr(0, 2)) != "av" || !std::isdigit(static_cast<unsigned char>(id[2])))
+    if (id.size() < 3 || Lowercase(id.substr(0, 2)) != "av"
+        || !std::isdigit(static_cast<unsigned char>(id[2])))
         return std::nullopt;
     const std::optional<std::uint64_t> number = NumberIn<std::uint64_t>(id.substr(2));
     if (!number || *number == 0 || *number >= AvNumberLimit)

@@ -67,7 +67,8 @@ bool IsPeerNode(const std::string& address)
 // The addresses with the peer nodes last, each group in the service's order.
 std::vector<std::string> PeerNodesLast(std::vector<std::string> addresses)
 {
-    std::stable_partition(addresses.begin(), addresses.end(), [](const std::string& a) { return !IsPeerNode(a); });
+    std::stable_partition(
+        addresses.begin(), addresses.end(), [](const std::string& a) { return !IsPeerNode(a); });
     return addresses;
 }
 
@@ -149,7 +150,8 @@ private:
 
     void TellRefusal(const Outcome& outcome)
     {
-        Tell(outcome.pauseMessage ? *outcome.pauseMessage : MessageFor(outcome.refusal, outcome.answer.failure));
+        Tell(outcome.pauseMessage ? *outcome.pauseMessage
+                                  : MessageFor(outcome.refusal, outcome.answer.failure));
     }
 
     WebRequest RequestFor(const std::string& url, bool followRedirects = true) const
@@ -212,7 +214,8 @@ private:
             if (answer.status != 200)
                 return;
             if (requests[index].url == DeviceIdRequest) {
-                if (const std::optional<DeviceIds> ids = ReadDeviceIds(answer.data); ids && answer.code == 0) {
+                if (const std::optional<DeviceIds> ids = ReadDeviceIds(answer.data);
+                    ids && answer.code == 0) {
                     renewed.buvid3 = ids->buvid3;
                     renewed.buvid4 = ids->buvid4;
                     renewed.handedOutAt = now;
@@ -288,15 +291,16 @@ private:
     std::optional<VideoDetails> AskDetails(const VideoPage& page)
     {
         std::optional<VideoDetails> details;
-        Ask({Call {ViewApi, [&page] { return VideoDetailsRequest(page); }}}, [&](std::size_t, const Outcome& outcome) {
-            if (outcome.refusal != Refusal::None) {
-                TellRefusal(outcome);
-                return;
-            }
-            details = ReadVideoDetails(outcome.answer.data);
-            if (!details)
-                Tell(MessageFor(Refusal::Other, WebFailure::None));
-        });
+        Ask({Call {ViewApi, [&page] { return VideoDetailsRequest(page); }}},
+            [&](std::size_t, const Outcome& outcome) {
+                if (outcome.refusal != Refusal::None) {
+                    TellRefusal(outcome);
+                    return;
+                }
+                details = ReadVideoDetails(outcome.answer.data);
+                if (!details)
+                    Tell(MessageFor(Refusal::Other, WebFailure::None));
+            });
         return details;
     }
 
@@ -333,8 +337,9 @@ private:
 
     void ShowFile(const Outcome& outcome, double startSeconds)
     {
-        const std::vector<std::string> addresses
-            = outcome.refusal == Refusal::None ? PeerNodesLast(ReadFileAddresses(outcome.answer.data)) : std::vector<std::string>();
+        const std::vector<std::string> addresses = outcome.refusal == Refusal::None
+            ? PeerNodesLast(ReadFileAddresses(outcome.answer.data))
+            : std::vector<std::string>();
         if (addresses.empty()) {
             host_.WriteEditText(Control::下载地址框, Utf8 {});
             TellRefusal(outcome.refusal == Refusal::None ? Outcome::Of(Refusal::Other) : outcome);
@@ -381,12 +386,14 @@ std::string VideoDetailsRequest(const VideoPage& page)
         + (page.bvId.empty() ? "?aid=" + std::to_string(page.avNumber) : "?bvid=" + page.bvId);
 }
 
-std::string FileAddressRequest(const std::string& bvId, std::uint64_t cid, const Identity& identity, std::int64_t now)
+std::string FileAddressRequest(
+    const std::string& bvId, std::uint64_t cid, const Identity& identity, std::int64_t now)
 {
-    const QueryParameters parameters = {{"bvid", bvId}, {"cid", std::to_string(cid)}, {"qn", "80"},
-        {"fnval", "1"}, {"fnver", "0"}, {"fourk", "0"}, {"platform", "html5"}, {"high_quality", "1"},
-        {"try_look", "1"}};
-    return ApiSite + FileAddressApi + "?" + SignedQuery(parameters, MixinKey(identity.imageKey, identity.subKey), now);
+    const QueryParameters parameters
+        = {{"bvid", bvId}, {"cid", std::to_string(cid)}, {"qn", "80"}, {"fnval", "1"}, {"fnver", "0"},
+            {"fourk", "0"}, {"platform", "html5"}, {"high_quality", "1"}, {"try_look", "1"}};
+    return ApiSite + FileAddressApi + "?"
+        + SignedQuery(parameters, MixinKey(identity.imageKey, identity.subKey), now);
 }
 
 std::string MainSiteCommentRequest(std::uint64_t avNumber)

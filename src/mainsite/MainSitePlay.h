@@ -17,7 +17,8 @@ struct MainSiteState {
 
 // The requests of a main-site Play, in UTF-8.
 std::string VideoDetailsRequest(const VideoPage& page);
-std::string FileAddressRequest(const std::string& bvId, std::uint64_t cid, const Identity& identity, std::int64_t now);
+std::string FileAddressRequest(
+    const std::string& bvId, std::uint64_t cid, const Identity& identity, std::int64_t now);
 std::string MainSiteCommentRequest(std::uint64_t avNumber);
 extern const std::string DeviceIdRequest;
 extern const std::string SigningKeyRequest;

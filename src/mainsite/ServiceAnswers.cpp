@@ -151,9 +151,8 @@ std::optional<SigningKeys> ReadSigningKeys(const json& data)
 bool IsCookieValue(const std::string& value)
 {
     return !value.empty() && value.size() <= 256
-        && std::all_of(value.begin(), value.end(), [](unsigned char c) {
-               return std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '%';
-           });
+        && std::all_of(value.begin(), value.end(),
+            [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '%'; });
 }
 
 std::optional<DeviceIds> ReadDeviceIds(const json& data)

@@ -37,7 +37,8 @@ std::string QueryEncoded(const std::string& text)
     std::string encoded;
     for (const char character : text) {
         const auto byte = static_cast<unsigned char>(character);
-        if (std::isalnum(byte) || character == '-' || character == '_' || character == '.' || character == '~') {
+        if (std::isalnum(byte) || character == '-' || character == '_' || character == '.'
+            || character == '~') {
             encoded += character;
         } else {
             encoded += '%';

@@ -4,6 +4,7 @@
 // the site's Referer.
 #include "mainsite/Identity.h"
 #include "platform/desktop/MediaPlayer.h"
+#include "support/CoverPicture.h"
 #include "support/FakeService.h"
 #include "support/RealWindow.h"
 #include "support/ShortVideo.h"
@@ -24,21 +25,7 @@ namespace {
 
 QString CoverFile()
 {
-    static QTemporaryFile file;
-    if (file.open() && file.size() == 0) {
-        QImage cover(160, 90, QImage::Format_RGB32);
-        cover.fill(QColor(200, 80, 40));
-        cover.save(&file, "JPG");
-        file.flush();
-    }
-    return file.fileName();
-}
-
-std::string FileText(const QString& path)
-{
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    return file.readAll().toStdString();
+    return ::CoverFile(QColor(200, 80, 40));
 }
 
 QJsonObject Text(const char* utf8)
@@ -49,8 +36,9 @@ QJsonObject Text(const char* utf8)
 QJsonObject Routes()
 {
     return {
-        {"/e2eLink", QJsonObject {{"status", 302},
-                         {"location", "https://m.bilibili.com/video/BV117411r7R1?p=2&share_source=COPY&unique_k=x"}}},
+        {"/e2eLink",
+            QJsonObject {{"status", 302},
+                {"location", "https://m.bilibili.com/video/BV117411r7R1?p=2&share_source=COPY&unique_k=x"}}},
         {"/x/frontend/finger/spi", Text(R"({"code":0,"data":{"b_3":"E2E-3-infoc","b_4":"E2E-4"}})")},
         {"/x/web-interface/nav", Text(R"({"code":-101,"data":{"wbi_img":{
             "img_url":"https://i0.hdslb.com/bfs/wbi/7cd084941338484aae1ad9425b84077c.png",
@@ -60,7 +48,8 @@ QJsonObject Routes()
             "pic":"http://i1.hdslb.com/bfs/archive/cover.jpg","pubdate":1580377255,
             "owner":{"name":"主站UP主"},"stat":{"view":2404179},
             "pages":[{"cid":1,"page":1,"part":"上"},{"cid":2,"page":2,"part":"下"}]}})")},
-        {"/x/web-interface/view?bvid=BV1xx411c7mD", Text(R"({"code":-404,"message":"啥都木有","data":null})")},
+        {"/x/web-interface/view?bvid=BV1xx411c7mD",
+            Text(R"({"code":-404,"message":"啥都木有","data":null})")},
         {"/x/player/wbi/playurl?bvid=BV117411r7R1&cid=2&*", Text(R"({"code":0,"data":{"durl":[{
             "url":"https://localhost:{port}/gone.mp4",
             "backup_url":["https://localhost:{port}/main.mp4"]}]}})")},
@@ -69,8 +58,9 @@ QJsonObject Routes()
             "replies":[{"rpid":7,"content":{"message":"置顶评论"},"member":{"uname":"UP"}},
                        {"rpid":8,"content":{"message":"<i>沙发</i>"},"member":{"uname":"甲"}}]}})")},
         {"/bfs/archive/cover.jpg", QJsonObject {{"file", CoverFile()}, {"type", "image/jpeg"}}},
-        {"/main.mp4", QJsonObject {{"file", ShortVideo()}, {"type", "video/mp4"},
-                          {"referer", "https://www.bilibili.com/"}}},
+        {"/main.mp4",
+            QJsonObject {
+                {"file", ShortVideo()}, {"type", "video/mp4"}, {"referer", "https://www.bilibili.com/"}}},
     };
 }
 
@@ -92,12 +82,13 @@ TEST(MainSiteEndToEnd, AShortLinkPlaysTheVideoItLeadsToWithTheSitesReferrer)
     EXPECT_EQ(Caption(*window, Control::发布者), QString::fromUtf8("发布者：主站UP主"));
     EXPECT_EQ(Caption(*window, Control::上传时间), QString::fromUtf8("上传时间：2020-01-30"));
     EXPECT_EQ(Caption(*window, Control::播放量), QString::fromUtf8("播放量：2404179"));
-    EXPECT_EQ(Caption(*window, Control::描述), QString::fromUtf8("测试视频 🎬\nP2 下\n简介第一行\n<b>第二行</b>"));
+    EXPECT_EQ(
+        Caption(*window, Control::描述), QString::fromUtf8("测试视频 🎬\nP2 下\n简介第一行\n<b>第二行</b>"));
     const QString first = QString::fromStdString(service.Url("/gone.mp4"));
     const QString backup = QString::fromStdString(service.Url("/main.mp4"));
     EXPECT_EQ(window->ControlAs<QPlainTextEdit>(Control::下载地址框)->toPlainText(), first);
     const Bytes cover = window->ControlAs<PictureBox>(Control::封面)->Picture();
-    EXPECT_EQ(std::string(cover.begin(), cover.end()), FileText(CoverFile()));
+    EXPECT_EQ(std::string(cover.begin(), cover.end()), FileBytes(CoverFile()).toStdString());
     EXPECT_FALSE(window->ControlAs<QLabel>(Control::封面)->pixmap().isNull());
     ASSERT_EQ(list->topLevelItemCount(), 2);
     EXPECT_EQ(list->topLevelItem(0)->text(0), QString::fromUtf8("1 置顶"));
@@ -123,18 +114,22 @@ TEST(MainSiteEndToEnd, AShortLinkPlaysTheVideoItLeadsToWithTheSitesReferrer)
     EXPECT_TRUE(mediaAskedWithTheReferrer);
 
     // The identity is kept where only the user can read it.
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/clipscope";
+    const QString folder
+        = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/clipscope";
     const QFileInfo kept(folder + "/" + QString::fromStdString(IdentityFileName));
     ASSERT_TRUE(kept.exists());
-    EXPECT_EQ(kept.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ReadOwner | QFile::WriteOwner), 0);
+    EXPECT_EQ(
+        kept.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ReadOwner | QFile::WriteOwner), 0);
     EXPECT_EQ(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), 0);
 
     // A refusal: one message in the user's words, the details as they were.
-    EXPECT_EQ(program.Play("https://www.bilibili.com/video/BV1xx411c7mD"), QStringList {QString::fromUtf8("未找到该视频！")});
+    EXPECT_EQ(program.Play("https://www.bilibili.com/video/BV1xx411c7mD"),
+        QStringList {QString::fromUtf8("未找到该视频！")});
     EXPECT_EQ(Caption(*window, Control::发布者), QString::fromUtf8("发布者：主站UP主"));
     EXPECT_EQ(list->topLevelItemCount(), 0);
 
-    if (const QString screenshot = qEnvironmentVariable("CLIPSCOPE_MAIN_SITE_SCREENSHOT"); !screenshot.isEmpty()) {
+    if (const QString screenshot = qEnvironmentVariable("CLIPSCOPE_MAIN_SITE_SCREENSHOT");
+        !screenshot.isEmpty()) {
         EXPECT_TRUE(program.Play("https://b23.tv/e2eLink").isEmpty());
         EXPECT_TRUE(QTest::qWaitFor([&] { return player->Property("time-pos").toDouble() > 0.8; }, 20'000));
         EXPECT_TRUE(window->grab().save(screenshot));

@@ -2,6 +2,7 @@
 // fake service over TLS. The program keeps its real https addresses; only the client is told to
 // reach the service's hosts at the local port and to trust the test authority.
 #include "platform/desktop/MediaPlayer.h"
+#include "support/CoverPicture.h"
 #include "support/FakeService.h"
 #include "support/Modal.h"
 #include "support/RealWindow.h"
@@ -26,21 +27,7 @@ namespace {
 
 QString CoverFile()
 {
-    static QTemporaryFile file;
-    if (file.open() && file.size() == 0) {
-        QImage cover(160, 90, QImage::Format_RGB32);
-        cover.fill(QColor(30, 140, 90));
-        cover.save(&file, "JPG");
-        file.flush();
-    }
-    return file.fileName();
-}
-
-QByteArray FileBytes(const QString& path)
-{
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
+    return ::CoverFile(QColor(30, 140, 90));
 }
 
 QJsonObject Text(const char* utf8)

@@ -35,9 +35,10 @@ TEST(ReadPastedAddress, TellsEachFormThatUsersPasteFromTheRest)
         {"https://www.bilibili.com/video/BV1bK411W797?p=x&t=1m", PageKind::Video, "BV1bK411W797"},
         {"https://www.bilibili.com/video/BV1GJ411x7h7?spm_id_from=333.1007.tianma.1-1-1.click&vd_source=0a1b",
             PageKind::Video, "BV1GJ411x7h7"},
-        {"https://www.bilibili.com/video/BV1GJ411x7h7/?share_source=copy_web&vd_source=9f&p=3", PageKind::Video,
-            "BV1GJ411x7h7", 0, 3},
-        {"https://m.bilibili.com/video/BV15u4y1r7SV?p=1&share_medium=android_i&share_plat=android&share_source="
+        {"https://www.bilibili.com/video/BV1GJ411x7h7/?share_source=copy_web&vd_source=9f&p=3",
+            PageKind::Video, "BV1GJ411x7h7", 0, 3},
+        {"https://m.bilibili.com/video/"
+         "BV15u4y1r7SV?p=1&share_medium=android_i&share_plat=android&share_source="
          "COPY&share_tag=s_i&timestamp=1695000000&unique_k=kpyCEQ1",
             PageKind::Video, "BV15u4y1r7SV"},
         {"https://www.bilibili.com/video/BV1GJ411x7h7#reply123", PageKind::Video, "BV1GJ411x7h7"},
@@ -50,9 +51,10 @@ TEST(ReadPastedAddress, TellsEachFormThatUsersPasteFromTheRest)
         {"AV111298867365120", PageKind::Video, "", 111298867365120},
         {"https://www.bilibili.com/festival/2023honkaiimpact3gala?bvid=BV1ay4y1d77f", PageKind::Video,
             "BV1ay4y1d77f"},
-        {"https://www.bilibili.com/list/1958703906?sid=547718&oid=687146339&bvid=BV1DU4y1r7tz", PageKind::Video,
-            "BV1DU4y1r7tz"},
-        {"https://www.bilibili.com/list/1958703906?bvid=BV1DU4y1r7tz&p=2", PageKind::Video, "BV1DU4y1r7tz", 0, 2},
+        {"https://www.bilibili.com/list/1958703906?sid=547718&oid=687146339&bvid=BV1DU4y1r7tz",
+            PageKind::Video, "BV1DU4y1r7tz"},
+        {"https://www.bilibili.com/list/1958703906?bvid=BV1DU4y1r7tz&p=2", PageKind::Video, "BV1DU4y1r7tz", 0,
+            2},
         {"https://b23.tv/pigt3PQ", PageKind::ShortLink},
         {"b23.tv/av80433022", PageKind::ShortLink},
         {"https://bili2233.cn/BV1iA411L7LW", PageKind::ShortLink},
@@ -98,8 +100,8 @@ TEST(ReadPastedAddress, KeepsAShortLinkToAskOverHttps)
 
 TEST(ServiceHosts, AreTheSiteItsSubdomainsAndTheShortLinkHostsAlone)
 {
-    for (const char* host : {"bilibili.com", "www.bilibili.com", "m.bilibili.com", "api.bilibili.com", "b23.tv",
-             "bili2233.cn", "WWW.BILIBILI.COM"})
+    for (const char* host : {"bilibili.com", "www.bilibili.com", "m.bilibili.com", "api.bilibili.com",
+             "b23.tv", "bili2233.cn", "WWW.BILIBILI.COM"})
         EXPECT_TRUE(IsServiceHost(host)) << host;
     for (const char* host : {"qr.qq.com", "gaoneng.ks5.uno", "evilbilibili.com", "bilibili.com.evil.example",
              "b23.tv.evil.example", "", "i0.hdslb.com"})
@@ -116,10 +118,10 @@ struct IdPair {
 
 TEST(VideoIds, ConvertTheKnownPairsBothWays)
 {
-    for (const IdPair& pair : {IdPair {2, "BV1xx411c7mD"}, IdPair {170001, "BV17x411w7KC"},
-             IdPair {85440373, "BV117411r7R1"}, IdPair {99999999, "BV1y7411Q7Eq"},
-             IdPair {1500013807, "BV12U421o7x5"}, IdPair {1804383120, "BV1Tb421b7mi"},
-             IdPair {111298867365120, "BV1L9Uoa9EUx"}}) {
+    for (const IdPair& pair :
+        {IdPair {2, "BV1xx411c7mD"}, IdPair {170001, "BV17x411w7KC"}, IdPair {85440373, "BV117411r7R1"},
+            IdPair {99999999, "BV1y7411Q7Eq"}, IdPair {1500013807, "BV12U421o7x5"},
+            IdPair {1804383120, "BV1Tb421b7mi"}, IdPair {111298867365120, "BV1L9Uoa9EUx"}}) {
         EXPECT_EQ(BvIdOf(pair.avNumber), pair.bvId) << pair.avNumber;
         EXPECT_EQ(AvNumberOf(pair.bvId), pair.avNumber) << pair.bvId;
     }

@@ -60,7 +60,8 @@ std::string Details(const std::string& pages, const std::string& desc = "第一�
         + (desc == "第一行\n第二行" ? std::string("第一行\\n第二行") : desc) + R"(",
         "pic":"http://i1.hdslb.com/bfs/archive/cover.jpg","pubdate":1580377255,"videos":2,
         "owner":{"mid":66606350,"name":"陈楒潼桶桶桶"},"stat":{"view":2404179},"cid":146044693,
-        "pages":)" + pages + "}}";
+        "pages":)"
+        + pages + "}}";
 }
 const std::string OnePart = R"([{"cid":146044693,"page":1,"part":"正片"}])";
 const std::string TwoParts = R"([{"cid":11,"page":1,"part":"上"},{"cid":22,"page":2,"part":"下集"}])";
@@ -91,7 +92,10 @@ struct Site {
         host.AnswerWeb(CoverUrl, Answer("JPEG"));
     }
 
-    void Play(const std::string& address) { PlayMainSitePage(host, state, comments, ReadPastedAddress(address)); }
+    void Play(const std::string& address)
+    {
+        PlayMainSitePage(host, state, comments, ReadPastedAddress(address));
+    }
 
     std::vector<std::string> Urls() const { return host.WebRequestUrls(); }
     long Count(const std::string& path) const
@@ -126,10 +130,11 @@ TEST(MainSitePlay, ShowsTheVideoInTheControlsTheShortVideoPlayWrites)
     EXPECT_EQ(host.Caption(Control::上传时间), "上传时间：2020-01-30");
     EXPECT_EQ(host.Caption(Control::播放量), "播放量：2404179");
     EXPECT_EQ(host.Caption(Control::描述), "当我给拜年祭的快板加了电音配乐😀\n第一行\n第二行");
-    EXPECT_EQ(host.EditText(Control::下载地址框), "https://upos-sz-mirrorcos.bilivideo.com/upgcxcode/v.mp4?a=1&b=2");
+    EXPECT_EQ(host.EditText(Control::下载地址框),
+        "https://upos-sz-mirrorcos.bilivideo.com/upgcxcode/v.mp4?a=1&b=2");
     EXPECT_EQ(host.PictureOf(Control::封面), B("JPEG"));
-    for (Control control : {Control::发布者, Control::上传时间, Control::播放量, Control::描述, Control::下载地址框,
-             Control::超级列表框1})
+    for (Control control : {Control::发布者, Control::上传时间, Control::播放量, Control::描述,
+             Control::下载地址框, Control::超级列表框1})
         EXPECT_TRUE(host.WrittenInUtf8().contains(control)) << ControlName(control);
 
     ASSERT_EQ(host.PlayerMedia().size(), 1u);
@@ -159,17 +164,19 @@ TEST(MainSitePlay, AsksForTheDetailsFirstThenForTheFileTheCommentsAndTheCoverSid
     Site site;
     site.Play("BV117411r7R1");
 
-    EXPECT_THAT(site.Paths(),
-        ElementsAre(DeviceIdRequest, SigningKeyRequest, View, FileApi, Replies, CoverUrl));
-    EXPECT_THAT(site.host.SideBySideSets(), ElementsAre(ElementsAre(0, 1), ElementsAre(2), ElementsAre(3, 4, 5)));
+    EXPECT_THAT(
+        site.Paths(), ElementsAre(DeviceIdRequest, SigningKeyRequest, View, FileApi, Replies, CoverUrl));
+    EXPECT_THAT(
+        site.host.SideBySideSets(), ElementsAre(ElementsAre(0, 1), ElementsAre(2), ElementsAre(3, 4, 5)));
     EXPECT_EQ(site.Urls()[2], View + "?bvid=BV117411r7R1");
     EXPECT_EQ(site.Urls()[4], Replies + "?type=1&pn=1&oid=85440373&sort=1");
-    const std::string mixin = MixinKey("7cd084941338484aae1ad9425b84077c", "4932caff0ff746eab6f01bf08b70ac45");
+    const std::string mixin
+        = MixinKey("7cd084941338484aae1ad9425b84077c", "4932caff0ff746eab6f01bf08b70ac45");
     EXPECT_EQ(site.Urls()[3],
         FileApi + "?"
-            + SignedQuery({{"bvid", "BV117411r7R1"}, {"cid", "146044693"}, {"qn", "80"}, {"fnval", "1"},
-                              {"fnver", "0"}, {"fourk", "0"}, {"platform", "html5"}, {"high_quality", "1"},
-                              {"try_look", "1"}},
+            + SignedQuery(
+                {{"bvid", "BV117411r7R1"}, {"cid", "146044693"}, {"qn", "80"}, {"fnval", "1"}, {"fnver", "0"},
+                    {"fourk", "0"}, {"platform", "html5"}, {"high_quality", "1"}, {"try_look", "1"}},
                 mixin, site.host.UnixTime()));
 }
 
@@ -196,15 +203,18 @@ TEST(MainSitePlay, SendsItsIdentityToTheSiteAloneAndKeepsItForTheNextPlays)
 {
     Site site;
     site.Play("BV117411r7R1");
-    const std::string cookie = "Cookie: buvid3=AAAA-1111-infoc; buvid4=BBBB-2222-023; b_nut=" + std::to_string(site.host.UnixTime());
-    EXPECT_THAT(site.HeadersOf(View), testing::IsSupersetOf({"User-Agent: " + BrowserUserAgent,
-                                          std::string("Referer: https://www.bilibili.com/"),
-                                          std::string("Origin: https://www.bilibili.com"), cookie}));
+    const std::string cookie = "Cookie: buvid3=AAAA-1111-infoc; buvid4=BBBB-2222-023; b_nut="
+        + std::to_string(site.host.UnixTime());
+    EXPECT_THAT(site.HeadersOf(View),
+        testing::IsSupersetOf(
+            {"User-Agent: " + BrowserUserAgent, std::string("Referer: https://www.bilibili.com/"),
+                std::string("Origin: https://www.bilibili.com"), cookie}));
     EXPECT_THAT(site.HeadersOf(FileApi), testing::Contains(cookie));
     EXPECT_THAT(site.HeadersOf(CoverUrl),
         ElementsAre("User-Agent: " + BrowserUserAgent, std::string("Referer: https://www.bilibili.com/")));
 
-    const std::string kept(site.host.CacheFiles().at(IdentityFileName).begin(), site.host.CacheFiles().at(IdentityFileName).end());
+    const std::string kept(site.host.CacheFiles().at(IdentityFileName).begin(),
+        site.host.CacheFiles().at(IdentityFileName).end());
     EXPECT_THAT(kept, HasSubstr("AAAA-1111-infoc"));
     EXPECT_THAT(kept, HasSubstr("7cd084941338484aae1ad9425b84077c"));
 
@@ -222,8 +232,10 @@ TEST(MainSitePlay, SendsItsIdentityToTheSiteAloneAndKeepsItForTheNextPlays)
 
 TEST(MainSitePlay, AKeptIdentityThatIsDamagedOrUnfitForAHeaderIsAskedForAgain)
 {
-    for (const std::string& file : {std::string("not json"),
-             std::string(R"({"buvid3":"a;\r\nSet-Cookie: x","buvid4":"b","b_nut":1,"img_key":"k","sub_key":"s","keys_taken_at":1766000000})")}) {
+    for (const std::string& file :
+        {std::string("not json"),
+            std::string(
+                R"({"buvid3":"a;\r\nSet-Cookie: x","buvid4":"b","b_nut":1,"img_key":"k","sub_key":"s","keys_taken_at":1766000000})")}) {
         Site site;
         site.host.PutCacheFile(IdentityFileName, B(file));
         site.Play("BV117411r7R1");
@@ -255,7 +267,8 @@ TEST(MainSitePlay, APartOfAVideoOfSeveralPartsIsNamedInTheDescriptionAndAskedFor
     Site missing;
     missing.host.AnswerWeb(View, Answer(Details(TwoParts)));
     missing.Play("https://www.bilibili.com/video/BV117411r7R1?p=3");
-    EXPECT_THAT(missing.host.Messages(), ElementsAre(Message {"该视频没有第 3 P！", MessageStyle::Error, Encoding::Utf8}));
+    EXPECT_THAT(missing.host.Messages(),
+        ElementsAre(Message {"该视频没有第 3 P！", MessageStyle::Error, Encoding::Utf8}));
     EXPECT_EQ(missing.host.Caption(Control::描述), "");
 }
 
@@ -294,7 +307,8 @@ TEST(MainSitePlay, ADetailsRefusalIsOneMessageInTheUsersWordsAndTheWindowStaysAs
         Site site;
         site.host.AnswerWeb(View, c.answer);
         site.Play("BV117411r7R1");
-        EXPECT_THAT(site.host.Messages(), ElementsAre(Message {c.shown, MessageStyle::Error, Encoding::Utf8}));
+        EXPECT_THAT(
+            site.host.Messages(), ElementsAre(Message {c.shown, MessageStyle::Error, Encoding::Utf8}));
         for (Control control : {Control::发布者, Control::上传时间, Control::播放量, Control::描述})
             EXPECT_EQ(site.host.Caption(control), "");
         EXPECT_EQ(site.host.EditText(Control::下载地址框), "");
@@ -313,7 +327,8 @@ TEST(MainSitePlay, AFileAddressRefusalIsOneMessageAndLeavesNoAddressOfAnotherVid
         site.host.AnswerWeb(FileApi, c.answer);
         site.host.TypeInto(Control::下载地址框, "https://earlier.example/v.mp4");
         site.Play("BV117411r7R1");
-        EXPECT_THAT(site.host.Messages(), ElementsAre(Message {c.shown, MessageStyle::Error, Encoding::Utf8}));
+        EXPECT_THAT(
+            site.host.Messages(), ElementsAre(Message {c.shown, MessageStyle::Error, Encoding::Utf8}));
         EXPECT_EQ(site.host.EditText(Control::下载地址框), "");
         EXPECT_THAT(site.host.PlayerMedia(), IsEmpty());
         EXPECT_EQ(site.host.Caption(Control::发布者), "发布者：陈楒潼桶桶桶");
@@ -344,8 +359,8 @@ TEST(MainSitePlay, TooManyRequestsIsRetriedOnceAfterAPauseWithANewIdentity)
         site.Play("BV117411r7R1");
         EXPECT_THAT(site.host.Waits(), ElementsAre(std::chrono::milliseconds(3000)));
         EXPECT_THAT(site.Paths(),
-            ElementsAre(DeviceIdRequest, SigningKeyRequest, View, DeviceIdRequest, SigningKeyRequest, View, FileApi,
-                Replies, CoverUrl));
+            ElementsAre(DeviceIdRequest, SigningKeyRequest, View, DeviceIdRequest, SigningKeyRequest, View,
+                FileApi, Replies, CoverUrl));
         EXPECT_THAT(site.host.Messages(), IsEmpty());
         EXPECT_EQ(site.host.Caption(Control::发布者), "发布者：陈楒潼桶桶桶");
     }
@@ -356,7 +371,8 @@ TEST(MainSitePlay, TooManyRequestsAgainPausesThatApiForLongerAtEachRefusal)
     Site site;
     site.host.AnswerWeb(View, Answer(Refused(-412)));
     const auto tooMany = [](const char* howLong) {
-        return Message {std::string("请求过于频繁或被服务拦截，请稍后再试！\n") + howLong + "内不再向服务请求。",
+        return Message {
+            std::string("请求过于频繁或被服务拦截，请稍后再试！\n") + howLong + "内不再向服务请求。",
             MessageStyle::Error, Encoding::Utf8};
     };
 
@@ -400,11 +416,13 @@ TEST(MainSitePlay, AWaitCutShortByTheWindowGoingEndsThePlay)
 
 TEST(MainSitePlay, SeriesFilmsAndCoursesAreRefusedWithoutARequest)
 {
-    for (const char* address : {"https://www.bilibili.com/bangumi/play/ep1", "https://www.bilibili.com/cheese/play/ep2"}) {
+    for (const char* address :
+        {"https://www.bilibili.com/bangumi/play/ep1", "https://www.bilibili.com/cheese/play/ep2"}) {
         Site site;
         site.Play(address);
         EXPECT_THAT(site.host.Messages(),
-            ElementsAre(Message {"暂不支持番剧、影视和课程页面，请换一个视频页面的地址！", MessageStyle::Error, Encoding::Utf8}));
+            ElementsAre(Message {"暂不支持番剧、影视和课程页面，请换一个视频页面的地址！",
+                MessageStyle::Error, Encoding::Utf8}));
         EXPECT_THAT(site.Urls(), IsEmpty());
         EXPECT_FALSE(site.host.WroteAnyControl());
         EXPECT_THAT(site.host.PlayerCalls(), IsEmpty());
@@ -418,8 +436,9 @@ TEST(MainSitePlay, AShortLinkIsFollowedToTheServicesOwnPagesWithoutFollowingRedi
     site.host.AnswerWeb("https://bili2233.cn/BV117411r7R1",
         Redirect("https://m.bilibili.com/video/BV117411r7R1?p=1&share_medium=android&unique_k=kpyCEQ1&t=7"));
     site.Play("https://b23.tv/pigt3PQ");
-    EXPECT_THAT(site.Paths(), testing::IsSupersetOf({std::string("https://b23.tv/pigt3PQ"),
-                                  std::string("https://bili2233.cn/BV117411r7R1"), View}));
+    EXPECT_THAT(site.Paths(),
+        testing::IsSupersetOf(
+            {std::string("https://b23.tv/pigt3PQ"), std::string("https://bili2233.cn/BV117411r7R1"), View}));
     EXPECT_FALSE(site.host.WebRequests()[0].followRedirects);
     EXPECT_THAT(site.host.WebRequests()[0].headers, Not(testing::Contains(HasSubstr("Cookie"))));
     EXPECT_THAT(site.host.Messages(), IsEmpty());
@@ -453,7 +472,8 @@ TEST(MainSitePlay, AShortLinkThatLeadsAnywhereElseIsRefusedWithAMessage)
         for (const auto& [address, answer] : c.answers)
             site.host.AnswerWeb(address, answer);
         site.Play(link);
-        EXPECT_THAT(site.host.Messages(), ElementsAre(Message {c.shown, MessageStyle::Error, Encoding::Utf8}));
+        EXPECT_THAT(
+            site.host.Messages(), ElementsAre(Message {c.shown, MessageStyle::Error, Encoding::Utf8}));
         EXPECT_THAT(site.Paths(), Not(testing::Contains(View)));
         EXPECT_LE(site.Urls().size(), 3u);
     }
@@ -476,7 +496,9 @@ TEST(MainSitePlay, ACoverThatIsNoPictureOrNoWebAddressLeavesTheCoverEmpty)
     EXPECT_EQ(site.host.PictureOf(Control::封面), Bytes());
 
     Site other;
-    other.host.AnswerWeb(View, Answer(R"({"code":0,"data":{"bvid":"BV117411r7R1","aid":85440373,"cid":5,"pic":"file:///etc/passwd"}})"));
+    other.host.AnswerWeb(View,
+        Answer(
+            R"({"code":0,"data":{"bvid":"BV117411r7R1","aid":85440373,"cid":5,"pic":"file:///etc/passwd"}})"));
     other.Play("BV117411r7R1");
     EXPECT_EQ(other.host.PictureOf(Control::封面), Bytes());
     EXPECT_THAT(other.Paths(), Not(testing::Contains(HasSubstr("file:"))));

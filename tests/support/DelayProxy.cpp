@@ -1,23 +1,16 @@
 #include "support/DelayProxy.h"
 
-#include <QFile>
+#include "support/ListeningScript.h"
 
-#include <stdexcept>
+#include <QFile>
 
 DelayProxy::DelayProxy(int servicePort, double delaySeconds, Kind kind)
 {
-    QStringList arguments
-        = {DELAY_PROXY_SCRIPT, "--to", QString::number(servicePort), "--delay", QString::number(delaySeconds)};
+    QStringList arguments = {"--to", QString::number(servicePort), "--delay", QString::number(delaySeconds),
+        "--arrivals", folder_.filePath("arrivals.log")};
     if (kind == Kind::HttpProxy)
         arguments << "--connect" << folder_.filePath("tunnels.log");
-    arguments << "--arrivals" << folder_.filePath("arrivals.log");
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start("python3", arguments);
-    while (process_.waitForReadyRead(10'000) && !process_.canReadLine()) { }
-    const QByteArray line = process_.readLine().trimmed();
-    if (!line.startsWith("port "))
-        throw std::runtime_error("the delay proxy did not start");
-    port_ = line.mid(5).toInt();
+    port_ = StartListening(process_, DELAY_PROXY_SCRIPT, arguments);
 }
 
 DelayProxy::~DelayProxy()

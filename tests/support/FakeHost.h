@@ -29,7 +29,10 @@ public:
     }
     // The answer to requests with header fields for `address`: its whole URL, or the URL less
     // its query for every query; a request without an answer gets status 404.
-    void AnswerWeb(const std::string& address, WebAnswer answer) { webAnswers_[address] = {std::move(answer)}; }
+    void AnswerWeb(const std::string& address, WebAnswer answer)
+    {
+        webAnswers_[address] = {std::move(answer)};
+    }
     // An answer for the request after those that the answers given so far answer: they come in
     // turn, the last for every request after it.
     void AnswerWebThen(const std::string& address, WebAnswer answer)

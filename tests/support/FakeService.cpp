@@ -1,5 +1,7 @@
 #include "support/FakeService.h"
 
+#include "support/ListeningScript.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QSaveFile>
@@ -27,19 +29,11 @@ void FakeService::SetRoutes(const QJsonObject& routes)
 FakeService::FakeService(const QJsonObject& routes, Certificate certificate)
 {
     SetRoutes(routes);
-    QFile routesFile(folder_.filePath("routes.json"));
-
-    QStringList arguments = {FAKE_SERVICE_SCRIPT, "--certs", CertificateFolder(), "--routes",
-        routesFile.fileName(), "--log", folder_.filePath("requests.log")};
+    QStringList arguments = {"--certs", CertificateFolder(), "--routes", folder_.filePath("routes.json"),
+        "--log", folder_.filePath("requests.log")};
     if (certificate == Certificate::SelfSigned)
         arguments << "--self-signed";
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start("python3", arguments);
-    while (process_.waitForReadyRead(30'000) && !process_.canReadLine()) { }
-    const QByteArray line = process_.readLine().trimmed();
-    if (!line.startsWith("port "))
-        throw std::runtime_error("the fake service did not start");
-    port_ = line.mid(5).toInt();
+    port_ = StartListening(process_, FAKE_SERVICE_SCRIPT, arguments);
 }
 
 FakeService::~FakeService()

@@ -30,8 +30,7 @@ CommandLine ReadCommandLine(const std::vector<const char*>& arguments)
     const QCommandLineOption help({"h", "help"}, "Displays this help.");
     parser.addOption(help);
     const QCommandLineOption version = parser.addVersionOption();
-    parser.addPositionalArgument(
-        "address", "The address of a video page, played at once.", "[address]");
+    parser.addPositionalArgument("address", "The address of a video page, played at once.", "[address]");
 
     QStringList words;
     for (const char* argument : arguments)

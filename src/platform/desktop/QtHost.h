@@ -3,8 +3,8 @@
 #include "core/Host.h"
 #include "platform/http/HttpClient.h"
 
-#include <QMessageBox>
 #include <QDir>
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 

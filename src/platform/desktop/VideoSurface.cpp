@@ -54,7 +54,8 @@ void VideoSurface::initializeGL()
         render_ = nullptr;
         return;
     }
-    mpv_render_context_set_update_callback(render_, CallOnItsThread<VideoSurface, &VideoSurface::Repaint>, this);
+    mpv_render_context_set_update_callback(
+        render_, CallOnItsThread<VideoSurface, &VideoSurface::Repaint>, this);
 }
 
 void VideoSurface::paintGL()
@@ -66,8 +67,8 @@ void VideoSurface::paintGL()
         return;
     }
     const qreal scale = devicePixelRatioF();
-    mpv_opengl_fbo framebuffer {static_cast<int>(defaultFramebufferObject()), static_cast<int>(width() * scale),
-        static_cast<int>(height() * scale), 0};
+    mpv_opengl_fbo framebuffer {static_cast<int>(defaultFramebufferObject()),
+        static_cast<int>(width() * scale), static_cast<int>(height() * scale), 0};
     int flip = 1;
     // The window's thread paints the frame and goes back to its events at once, rather than wait
     // in libmpv until the frame is due: a press, and every window operation a Play asks for,

@@ -68,23 +68,18 @@ WebFailure FailureOf(CURLcode outcome, bool tooLarge)
     switch (outcome) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_CONNECT:
-        return WebFailure::NoConnection;
-    case CURLE_OPERATION_TIMEDOUT:
-        return WebFailure::TimedOut;
+    case CURLE_COULDNT_CONNECT: return WebFailure::NoConnection;
+    case CURLE_OPERATION_TIMEDOUT: return WebFailure::TimedOut;
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-        return WebFailure::CertificateNotTrusted;
+    case CURLE_SSL_ISSUER_ERROR: return WebFailure::CertificateNotTrusted;
     case CURLE_PARTIAL_FILE:
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
     case CURLE_GOT_NOTHING:
     case CURLE_HTTP2:
-    case CURLE_HTTP2_STREAM:
-        return WebFailure::ConnectionLost;
-    default:
-        return WebFailure::Other;
+    case CURLE_HTTP2_STREAM: return WebFailure::ConnectionLost;
+    default: return WebFailure::Other;
     }
 }
 
@@ -149,14 +144,15 @@ struct HttpClient::Session {
 
     Answer Get(const std::string& url);
     void Announce(const std::string& url);
-    void GetSideBySide(const std::vector<WebRequest>& requests,
-        const std::function<void(std::size_t, WebAnswer)>& answered);
+    void GetSideBySide(
+        const std::vector<WebRequest>& requests, const std::function<void(std::size_t, WebAnswer)>& answered);
     void Abort();
 
     // One request on `curl` with every option of the client; with `sendWhenReleased`, the
     // request waits, once its connection is ready, until that announced request is released.
     struct Announced;
-    Attempt Perform(CURL* curl, const std::string& encoded, bool freshConnection, Announced* sendWhenReleased);
+    Attempt Perform(
+        CURL* curl, const std::string& encoded, bool freshConnection, Announced* sendWhenReleased);
     void Configure(CURL* curl, const std::string& encoded, Attempt& attempt, bool freshConnection,
         Announced* sendWhenReleased);
     void ReadOutcome(CURL* curl, CURLcode outcome, Attempt& attempt, const char* error);
@@ -250,7 +246,8 @@ int HttpClient::Session::AnnouncedProgress(void* pending, curl_off_t, curl_off_t
         return 1;
     const std::lock_guard lock(announced.lock);
     return announced.released
-        && std::chrono::steady_clock::now() - announced.releasedAt > announced.session->options.requestTimeout;
+        && std::chrono::steady_clock::now() - announced.releasedAt
+        > announced.session->options.requestTimeout;
 }
 
 std::shared_ptr<HttpClient::Session::Announced> HttpClient::Session::CurrentAnnounced()
@@ -286,8 +283,8 @@ void HttpClient::Session::Abort()
         curl_multi_wakeup(multi.get());
 }
 
-void HttpClient::Session::Configure(
-    CURL* curl, const std::string& encoded, Attempt& attempt, bool freshConnection, Announced* sendWhenReleased)
+void HttpClient::Session::Configure(CURL* curl, const std::string& encoded, Attempt& attempt,
+    bool freshConnection, Announced* sendWhenReleased)
 {
     attempt.download.limit = options.maxBodyBytes;
     curl_easy_reset(curl);
@@ -503,7 +500,8 @@ void HttpClient::Session::GetSideBySide(
     std::size_t running = 0;
     for (SideBySide& transfer : transfers) {
         if (!multi || !transfer.curl || aborted) {
-            answered(static_cast<std::size_t>(&transfer - transfers.data()), WebAnswer::Failed(WebFailure::Other));
+            answered(
+                static_cast<std::size_t>(&transfer - transfers.data()), WebAnswer::Failed(WebFailure::Other));
             continue;
         }
         Start(transfer, false);
@@ -521,7 +519,8 @@ void HttpClient::Session::GetSideBySide(
             const CURLcode outcome = message->data.result;
             curl_multi_remove_handle(multi.get(), transfer->curl);
             ReadOutcome(transfer->curl, outcome, transfer->attempt, transfer->error);
-            if (!transfer->attempt.Succeeded() && transfer->attempt.KeptConnectionDied() && !transfer->retried) {
+            if (!transfer->attempt.Succeeded() && transfer->attempt.KeptConnectionDied()
+                && !transfer->retried) {
                 Finish(transfer->encoded, transfer->attempt, true);
                 transfer->retried = true;
                 Start(*transfer, true);
@@ -568,7 +567,8 @@ void HttpClient::Announce(const std::string& url) const
 WebAnswer HttpClient::Get(const WebRequest& request) const
 {
     WebAnswer answer;
-    session_->GetSideBySide({request}, [&answer](std::size_t, WebAnswer given) { answer = std::move(given); });
+    session_->GetSideBySide(
+        {request}, [&answer](std::size_t, WebAnswer given) { answer = std::move(given); });
     return answer;
 }
 

@@ -19,8 +19,9 @@ class MediaPlayerTest : public testing::Test {
 protected:
     MediaPlayerTest()
         : service({{"/short.mp4", QJsonObject {{"file", ShortVideo()}, {"type", "video/mp4"}}},
-              {"/site-only.mp4", QJsonObject {{"file", ShortVideo()}, {"type", "video/mp4"},
-                                     {"referer", "https://www.bilibili.com/"}}}})
+            {"/site-only.mp4",
+                QJsonObject {{"file", ShortVideo()}, {"type", "video/mp4"},
+                    {"referer", "https://www.bilibili.com/"}}}})
         , player(nullptr, PlayerOptions {"https://pages.example/", "Clipscope-test/1"},
               NetworkOverrides {FakeService::CaFile(), {}})
     {
@@ -151,9 +152,9 @@ TEST_F(MediaPlayerTest, GoesThroughTheHttpsProxyThatTheEnvironmentNames)
     DelayProxy proxy(service.Port(), 0, DelayProxy::Kind::HttpProxy);
     const std::string proxyAddress = "http://127.0.0.1:" + std::to_string(proxy.Port());
     setenv("https_proxy", proxyAddress.c_str(), 1);
-    player.Open(MediaRequest {{"https://media.example/short.mp4"}, "https://www.bilibili.com/", "Browser/2", 0});
-    const bool played
-        = QTest::qWaitFor([&] { return player.Property("time-pos").toDouble() > 0; }, 20'000);
+    player.Open(
+        MediaRequest {{"https://media.example/short.mp4"}, "https://www.bilibili.com/", "Browser/2", 0});
+    const bool played = QTest::qWaitFor([&] { return player.Property("time-pos").toDouble() > 0; }, 20'000);
     unsetenv("https_proxy");
     EXPECT_TRUE(played);
     ASSERT_FALSE(proxy.Tunnels().empty());

@@ -46,6 +46,23 @@ private:
     QTemporaryFile file_;
 };
 
+// A client that waits long for answers, and a thread that aborts its transfers a moment after it
+// starts.
+HttpClient PatientClient()
+{
+    HttpClient::Options patient;
+    patient.requestTimeout = 120s;
+    return TrustingTheService(patient);
+}
+
+std::jthread AbortingSoon(const HttpClient& client)
+{
+    return std::jthread([&client] {
+        std::this_thread::sleep_for(300ms);
+        client.AbortTransfers();
+    });
+}
+
 Bytes EveryByteValue()
 {
     Bytes bytes;
@@ -194,13 +211,8 @@ TEST(HttpClient, SendsAnAnnouncedRequestOnlyWhenAskedFor)
 TEST(HttpClient, AnAbortEndsTheTransferUnderWayAndRefusesLaterOnes)
 {
     FakeService service({{"/hang", Answer({{"hang", true}})}, {"/x", Answer({{"text", "x"}})}});
-    HttpClient::Options patient;
-    patient.requestTimeout = 120s;
-    const HttpClient client = TrustingTheService(patient);
-    std::thread closing([&client] {
-        std::this_thread::sleep_for(300ms);
-        client.AbortTransfers();
-    });
+    const HttpClient client = PatientClient();
+    std::jthread closing = AbortingSoon(client);
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(client.Get(service.Url("/hang")).status, 0);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 60s) << "ended by the abort";
@@ -222,7 +234,6 @@ TEST(HttpClient, GivesUpOnAServerThatDoesNotAnswer)
     EXPECT_TRUE(TrustingTheService().Get("https://127.0.0.1:" + std::to_string(port) + "/").body.empty())
         << "a refused connection";
 }
-
 
 WebRequest Asking(const std::string& url, std::vector<std::string> headers = {}, bool followRedirects = true)
 {
@@ -251,8 +262,10 @@ TEST(HttpClientWithHeaderFields, SendsTheFieldsAndAUserAgentInPlaceOfThePrograms
 
 TEST(HttpClientWithHeaderFields, HandsBackARedirectItIsNotToFollow)
 {
-    FakeService service({{"/short", Answer({{"status", 302}, {"location", "https://www.bilibili.com/video/BV1xx411c7mD?p=1"}})},
-        {"/relative", Answer({{"status", 301}, {"location", "/video/av2"}})}});
+    FakeService service(
+        {{"/short",
+             Answer({{"status", 302}, {"location", "https://www.bilibili.com/video/BV1xx411c7mD?p=1"}})},
+            {"/relative", Answer({{"status", 301}, {"location", "/video/av2"}})}});
     const HttpClient client = TrustingTheService();
     const WebAnswer absolute = client.Get(Asking(service.Url("/short"), {}, false));
     EXPECT_EQ(absolute.status, 302);
@@ -264,7 +277,8 @@ TEST(HttpClientWithHeaderFields, HandsBackARedirectItIsNotToFollow)
 TEST(HttpClientWithHeaderFields, SaysWhyThereWasNoAnswer)
 {
     FakeService service({{"/hang", Answer({{"hang", true}})}, {"/cut", Answer({{"cut", true}})},
-        {"/huge", Answer({{"huge", 4 << 20}})}, {"/to-file", Answer({{"status", 302}, {"location", "file:///etc/passwd"}})}});
+        {"/huge", Answer({{"huge", 4 << 20}})},
+        {"/to-file", Answer({{"status", 302}, {"location", "file:///etc/passwd"}})}});
     FakeService selfSigned({{"/x", Answer({{"text", "x"}})}}, FakeService::Certificate::SelfSigned);
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
@@ -279,12 +293,13 @@ TEST(HttpClientWithHeaderFields, SaysWhyThereWasNoAnswer)
         std::string url;
         WebFailure failure;
     };
-    for (const Case& c : {Case {"https://127.0.0.1:" + closedPort + "/", WebFailure::NoConnection},
-             Case {service.Url("/hang"), WebFailure::TimedOut},
-             Case {selfSigned.Url("/x"), WebFailure::CertificateNotTrusted},
-             Case {service.Url("/cut"), WebFailure::ConnectionLost},
-             Case {service.Url("/huge"), WebFailure::Other}, Case {service.Url("/to-file"), WebFailure::Other},
-             Case {"file:///etc/passwd", WebFailure::Other}}) {
+    for (const Case& c :
+        {Case {"https://127.0.0.1:" + closedPort + "/", WebFailure::NoConnection},
+            Case {service.Url("/hang"), WebFailure::TimedOut},
+            Case {selfSigned.Url("/x"), WebFailure::CertificateNotTrusted},
+            Case {service.Url("/cut"), WebFailure::ConnectionLost},
+            Case {service.Url("/huge"), WebFailure::Other}, Case {service.Url("/to-file"), WebFailure::Other},
+            Case {"file:///etc/passwd", WebFailure::Other}}) {
         const WebAnswer answer = client.Get(Asking(c.url));
         EXPECT_FALSE(answer.Answered()) << c.url;
         EXPECT_EQ(answer.failure, c.failure) << c.url;
@@ -295,11 +310,13 @@ TEST(HttpClientWithHeaderFields, SaysWhyThereWasNoAnswer)
 // Side by side, the answer that is ready first is handed over first, whatever the order asked.
 TEST(HttpClientWithHeaderFields, SendsRequestsSideBySideAndHandsOverEachAnswerAsItArrives)
 {
-    FakeService service({{"/slow", Answer({{"text", "slow"}, {"delay", 1.0}})}, {"/quick", Answer({{"text", "quick"}})},
-        {"/missing-page", Answer({{"status", 404}, {"text", "{\"code\":-404}"}})}});
+    FakeService service(
+        {{"/slow", Answer({{"text", "slow"}, {"delay", 1.0}})}, {"/quick", Answer({{"text", "quick"}})},
+            {"/missing-page", Answer({{"status", 404}, {"text", "{\"code\":-404}"}})}});
     const HttpClient client = TrustingTheService();
     std::vector<std::pair<std::size_t, std::string>> answered;
-    client.GetSideBySide({Asking(service.Url("/slow")), Asking(service.Url("/quick")), Asking(service.Url("/missing-page"))},
+    client.GetSideBySide(
+        {Asking(service.Url("/slow")), Asking(service.Url("/quick")), Asking(service.Url("/missing-page"))},
         [&answered](std::size_t index, WebAnswer answer) {
             answered.emplace_back(index, std::to_string(answer.status) + " " + BodyOf(answer));
         });
@@ -309,7 +326,8 @@ TEST(HttpClientWithHeaderFields, SendsRequestsSideBySideAndHandsOverEachAnswerAs
     EXPECT_THAT(answered, testing::Contains(std::pair<std::size_t, std::string> {2, "404 {\"code\":-404}"}));
 
     // The connections are kept for the next requests.
-    client.GetSideBySide({Asking(service.Url("/quick")), Asking(service.Url("/quick"))}, [](std::size_t, WebAnswer) {});
+    client.GetSideBySide(
+        {Asking(service.Url("/quick")), Asking(service.Url("/quick"))}, [](std::size_t, WebAnswer) {});
     std::set<int> before, after;
     const auto requests = service.Requests();
     for (std::size_t index = 0; index < requests.size(); ++index)
@@ -321,13 +339,8 @@ TEST(HttpClientWithHeaderFields, SendsRequestsSideBySideAndHandsOverEachAnswerAs
 TEST(HttpClientWithHeaderFields, AnAbortEndsRequestsSideBySideAndRefusesLaterOnes)
 {
     FakeService service({{"/hang", Answer({{"hang", true}})}, {"/x", Answer({{"text", "x"}})}});
-    HttpClient::Options patient;
-    patient.requestTimeout = 120s;
-    const HttpClient client = TrustingTheService(patient);
-    std::thread closing([&client] {
-        std::this_thread::sleep_for(300ms);
-        client.AbortTransfers();
-    });
+    const HttpClient client = PatientClient();
+    std::jthread closing = AbortingSoon(client);
     std::vector<WebAnswer> answers;
     client.GetSideBySide({Asking(service.Url("/hang")), Asking(service.Url("/hang"))},
         [&answers](std::size_t, WebAnswer answer) { answers.push_back(std::move(answer)); });
@@ -349,7 +362,8 @@ TEST(HttpClientWithHeaderFields, GoesThroughTheProxyThatTheEnvironmentNames)
     setenv("https_proxy", proxyAddress.c_str(), 1);
     setenv("no_proxy", "localhost", 1);
     const HttpClient client = TrustingTheService();
-    const WebAnswer through = client.Get(Asking("https://api.bilibili.com/x/web-interface/view?bvid=BV1xx411c7mD"));
+    const WebAnswer through
+        = client.Get(Asking("https://api.bilibili.com/x/web-interface/view?bvid=BV1xx411c7mD"));
     const WebAnswer direct = client.Get(Asking(service.Url("/direct")));
     unsetenv("https_proxy");
     unsetenv("no_proxy");
