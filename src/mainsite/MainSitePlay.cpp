@@ -19,10 +19,11 @@ constexpr int ShortLinkHops = 3;
 constexpr std::chrono::seconds PauseBeforeRetry {3};
 constexpr std::int64_t ServiceTimeZoneSeconds = 8 * 60 * 60;
 
-Utf8 Words(const char* text)
-{
-    return {text};
-}
+const Utf8 SectionNotSupported {"暂不支持番剧、影视和课程页面，请换一个视频页面的地址！"};
+const Utf8 ShortLinkDead {"该短链接无效或已失效！"};
+const Utf8 ShortLinkLeavesTheService {"该短链接指向服务以外的网站，已拒绝打开！"};
+const Utf8 ShortLinkNotToAVideo {"该短链接指向的不是视频页面！"};
+const Utf8 ShortLinkGoesOnAndOn {"该短链接跳转次数过多，已停止！"};
 
 // The day of `unixSeconds` in the service's time zone, as YYYY-MM-DD.
 std::string ServiceDate(std::int64_t unixSeconds)
@@ -116,7 +117,7 @@ public:
     void Run(const PastedAddress& pasted)
     {
         if (pasted.kind == PageKind::Unsupported) {
-            Tell(Words("暂不支持番剧、影视和课程页面，请换一个视频页面的地址！"));
+            Tell(SectionNotSupported);
             return;
         }
         const std::optional<VideoPage> page
@@ -168,27 +169,27 @@ private:
                 return std::nullopt;
             }
             if (answer.location.empty()) {
-                Tell(Words("该短链接无效或已失效！"));
+                Tell(ShortLinkDead);
                 return std::nullopt;
             }
             if (!IsServiceHost(HostOf(answer.location))) {
-                Tell(Words("该短链接指向服务以外的网站，已拒绝打开！"));
+                Tell(ShortLinkLeavesTheService);
                 return std::nullopt;
             }
             const PastedAddress target = ReadPastedAddress(answer.location);
             if (target.kind == PageKind::Video)
                 return target.video;
             if (target.kind == PageKind::Unsupported) {
-                Tell(Words("暂不支持番剧、影视和课程页面，请换一个视频页面的地址！"));
+                Tell(SectionNotSupported);
                 return std::nullopt;
             }
             if (target.kind != PageKind::ShortLink) {
-                Tell(Words("该短链接指向的不是视频页面！"));
+                Tell(ShortLinkNotToAVideo);
                 return std::nullopt;
             }
             link = target.shortLink;
         }
-        Tell(Words("该短链接跳转次数过多，已停止！"));
+        Tell(ShortLinkGoesOnAndOn);
         return std::nullopt;
     }
 
@@ -209,6 +210,7 @@ private:
         if (requests.empty())
             return;
         Identity renewed = site_.identity;
+        bool changed = false;
         host_.HttpGetSideBySide(requests, [&](std::size_t index, WebAnswer web) {
             const ServiceAnswer answer = ReadServiceAnswer(web);
             if (answer.status != 200)
@@ -219,22 +221,27 @@ private:
                     renewed.buvid3 = ids->buvid3;
                     renewed.buvid4 = ids->buvid4;
                     renewed.handedOutAt = now;
+                    changed = true;
                 }
             } else if (const std::optional<SigningKeys> keys = ReadSigningKeys(answer.data)) {
                 renewed.imageKey = keys->imageKey;
                 renewed.subKey = keys->subKey;
                 renewed.keysTakenAt = now;
+                changed = true;
             }
         });
         site_.identity = renewed;
-        host_.WriteCacheFile(IdentityFileName, IdentityFile(renewed));
+        if (changed)
+            host_.WriteCacheFile(IdentityFileName, IdentityFile(renewed));
     }
 
     Outcome OutcomeOf(const Call& call, WebAnswer web) const
     {
         Outcome outcome;
-        outcome.answer = ReadServiceAnswer(web);
-        outcome.refusal = call.api.empty() ? Refusal::None : RefusalOf(outcome.answer);
+        if (!call.api.empty()) {
+            outcome.answer = ReadServiceAnswer(web);
+            outcome.refusal = RefusalOf(outcome.answer);
+        }
         outcome.web = std::move(web);
         return outcome;
     }
