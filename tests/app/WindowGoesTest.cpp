@@ -101,6 +101,32 @@ TEST(WindowGoes, SigtermOrSigintDuringAPlayClosesTheWindowAsItsCloseButtonDoes)
     }
 }
 
+// The main site asked for fewer requests: the Play waits before it asks again, and a close
+// ends that wait.
+TEST(WindowGoes, AMainSitePlayWaitingToAskAgainEndsAtOnceWhenTheWindowCloses)
+{
+    FakeService service({
+        {"/x/frontend/finger/spi", QJsonObject {{"text", R"({"code":0,"data":{"b_3":"a","b_4":"b"}})"}}},
+        {"/x/web-interface/nav", QJsonObject {{"text", R"({"code":-101,"data":{}})"}}},
+        {"/x/web-interface/view?bvid=BV117411r7R1", QJsonObject {{"text", R"({"code":-412,"data":null})"}}},
+    });
+    UrlRecorder browser;
+    RealWindow program(service);
+    program.Press("BV117411r7R1");
+    QTest::qWait(800);
+    ASSERT_TRUE(program.PlayRunning()) << "waiting to ask again";
+    QElapsedTimer going;
+    going.start();
+    program.window->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !program.PlayRunning(); }, 5'000));
+    EXPECT_LT(going.elapsed(), 1000) << "the wait is cut short, not sat out";
+    int views = 0;
+    for (const FakeService::Request& request : service.Requests())
+        views += request.target.starts_with("/x/web-interface/view") ? 1 : 0;
+    EXPECT_EQ(views, 1) << "no request after the close";
+    EXPECT_EQ(browser.opened.size(), 1);
+}
+
 TEST(WindowGoes, CloseRequestsInARowAfterAPlayAreOneClose)
 {
     FakeService service(Routes());
