@@ -2,6 +2,8 @@
 
 #include "core/Text.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +39,26 @@ struct WebAnswer {
         WebAnswer answer;
         answer.failure = why;
         return answer;
+    }
+};
+
+// The head of an answer whose body went to a receiver as it arrived, and how the body ended.
+struct StreamedAnswer {
+    long status = 0; // of the answer that ended the redirects; 0 when none came
+    std::optional<std::uint64_t> length; // Content-Length
+    std::optional<std::uint64_t> rangeStart; // Content-Range: the first byte of the body
+    std::optional<std::uint64_t> rangeTotal; // Content-Range: the size of the whole file
+    std::string entityTag; // ETag
+    std::string lastModified;
+    std::string contentType;
+    std::uint64_t received = 0; // bytes handed to the receiver
+    WebFailure failure = WebFailure::None; // why the body ended before its end, when it did
+    bool stopped = false; // the receiver or the caller ended it
+
+    // The body arrived whole: nothing went wrong, and it held as many bytes as announced.
+    bool Whole() const
+    {
+        return status != 0 && failure == WebFailure::None && !stopped && (!length || received == *length);
     }
 };
 

@@ -20,6 +20,11 @@ Makes (once) a certificate authority and a server certificate in DIR with openss
   {"text": "...", "delay": 0.5}                           answers after that many seconds
   {"file": "...", "referer": "https://www.bilibili.com/"} answers 403 unless the request has a
                                                           Referer that starts so and a User-Agent
+  {"file": "...", "cut-after": 1000}                      announces the whole answer, sends that
+                                                          many bytes of its body and closes
+  {"file": "...", "ignore-range": true}                   answers 200 with the whole body to a
+                                                          Range request
+  {"file": "...", "etag": "\"v1\""}                      sends that ETag
 A target that ends in "*" stands for every target that starts with what precedes it (a signed
 query holds the time). Unknown targets get 404. FILE is read again whenever it changes. Every request is appended to the log as a JSON line with its target,
 headers and the client's port (which tells connections apart). With --self-signed the server shows a certificate that no test trusts.
@@ -145,27 +150,42 @@ class Handler(http.server.BaseHTTPRequestHandler):
         else:
             port = str(self.server.server_address[1])
             body = route.get("text", "").replace("{port}", port).encode("utf-8")
-        self.answer(route.get("status", 200), body, route.get("type", "application/json"))
+        self.answer(route.get("status", 200), body, route.get("type", "application/json"), route)
 
-    def answer(self, status, body, content_type):
+    def answer(self, status, body, content_type, route=None):
+        route = route or {}
         first, last = 0, len(body) - 1
-        wanted = self.headers.get("Range", "")
+        wanted = "" if route.get("ignore-range") else self.headers.get("Range", "")
         if status == 200 and wanted.startswith("bytes=") and body:
             start, _, end = wanted[len("bytes="):].partition("-")
             first = int(start) if start else 0
+            if first >= len(body):
+                self.send_response(416)
+                self.send_header("Content-Range", "bytes */%d" % len(body))
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+                return
             last = min(int(end), len(body) - 1) if end else len(body) - 1
             status = 206
         part = body[first:last + 1]
         self.send_response(status)
         self.send_header("Content-Type", content_type)
         self.send_header("Accept-Ranges", "bytes")
+        if "etag" in route:
+            self.send_header("ETag", route["etag"])
         if status == 206:
             self.send_header("Content-Range", "bytes %d-%d/%d" % (first, last, len(body)))
         self.send_header("Content-Length", str(len(part)))
         self.end_headers()
         try:
+            if "cut-after" in route:
+                self.wfile.write(part[:route["cut-after"]])
+                self.wfile.flush()
+                self.close_connection = True
+                self.connection.shutdown(2)
+                return
             self.wfile.write(part)
-        except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
             pass
 
     def answer_huge(self, size):

@@ -5,7 +5,10 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <charconv>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -146,6 +149,8 @@ struct HttpClient::Session {
     void Announce(const std::string& url);
     void GetSideBySide(
         const std::vector<WebRequest>& requests, const std::function<void(std::size_t, WebAnswer)>& answered);
+    StreamedAnswer GetStreamed(const WebRequest& request,
+        const std::function<bool(const char*, std::size_t)>& receive, const std::function<bool()>& goOn);
     void Abort();
 
     // One request on `curl` with every option of the client; with `sendWhenReleased`, the
@@ -207,6 +212,11 @@ struct HttpClient::Session {
     std::mutex sideBySideTransfer;
     std::vector<std::unique_ptr<CURL, CurlCleanup>> pool;
     std::unique_ptr<CURLM, MultiCleanup> multi;
+    // The handles of streamed requests, which run beside every other request and each other.
+    std::mutex streamingLock;
+    std::vector<std::unique_ptr<CURL, CurlCleanup>> streaming;
+    std::unique_ptr<CURL, CurlCleanup> TakeStreamingHandle();
+    void GiveBack(std::unique_ptr<CURL, CurlCleanup> handle);
 };
 
 curl_socket_t HttpClient::Session::OpenSocket(void* session, curlsocktype, curl_sockaddr* address)
@@ -445,6 +455,176 @@ void HttpClient::Session::Withdraw()
     pending->thread.join();
 }
 
+namespace {
+
+// A streamed request's state while it runs: the head of the answer as its lines arrive (the
+// last answer's, after redirects), and the receiver of its body.
+struct Stream {
+    StreamedAnswer answer;
+    const std::function<bool(const char*, std::size_t)>* receive;
+    const std::function<bool()>* goOn;
+    const std::atomic<bool>* aborted;
+    bool receiverRefused = false;
+};
+
+bool StartsWithCaseless(std::string_view text, std::string_view start)
+{
+    return text.size() >= start.size()
+        && std::equal(start.begin(), start.end(), text.begin(),
+            [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::optional<std::uint64_t> NumberIn(std::string_view text)
+{
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// "bytes 100-999/1000", or "bytes */1000" for a range that the file does not hold.
+void ReadContentRange(std::string_view value, StreamedAnswer& answer)
+{
+    if (!StartsWithCaseless(value, "bytes "))
+        return;
+    value.remove_prefix(6);
+    const std::size_t slash = value.find('/');
+    if (slash == std::string_view::npos)
+        return;
+    answer.rangeTotal = NumberIn(value.substr(slash + 1));
+    const std::string_view range = value.substr(0, slash);
+    answer.rangeStart = NumberIn(range.substr(0, range.find('-')));
+}
+
+size_t ReadHeadLine(char* data, size_t size, size_t count, void* userData)
+{
+    auto& stream = *static_cast<Stream*>(userData);
+    const std::string_view line(data, size * count);
+    StreamedAnswer& answer = stream.answer;
+    const auto value
+        = [&line](std::size_t nameLength) { return std::string(Trimmed(line.substr(nameLength))); };
+    if (StartsWithCaseless(line, "http/")) {
+        answer = StreamedAnswer();
+        const std::string_view rest = line.substr(std::min(line.find(' ') + 1, line.size()));
+        answer.status = static_cast<long>(NumberIn(rest.substr(0, rest.find(' '))).value_or(0));
+    } else if (StartsWithCaseless(line, "content-length:")) {
+        answer.length = NumberIn(value(15));
+    } else if (StartsWithCaseless(line, "content-range:")) {
+        ReadContentRange(value(14), answer);
+    } else if (StartsWithCaseless(line, "etag:")) {
+        answer.entityTag = value(5);
+    } else if (StartsWithCaseless(line, "last-modified:")) {
+        answer.lastModified = value(14);
+    } else if (StartsWithCaseless(line, "content-type:")) {
+        answer.contentType = value(13);
+    }
+    return size * count;
+}
+
+// Only the body of a 200 or a 206 is the file; an error page is dropped.
+size_t ReceiveBody(char* data, size_t size, size_t count, void* userData)
+{
+    auto& stream = *static_cast<Stream*>(userData);
+    const size_t length = size * count;
+    if (stream.answer.status != 200 && stream.answer.status != 206)
+        return length;
+    if (!(*stream.receive)(data, length)) {
+        stream.receiverRefused = true;
+        return 0;
+    }
+    stream.answer.received += length;
+    return length;
+}
+
+int StreamProgress(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto& stream = *static_cast<Stream*>(userData);
+    return *stream.aborted || !(*stream.goOn)() ? 1 : 0;
+}
+
+} // namespace
+
+std::unique_ptr<CURL, CurlCleanup> HttpClient::Session::TakeStreamingHandle()
+{
+    const std::lock_guard lock(streamingLock);
+    if (streaming.empty())
+        return std::unique_ptr<CURL, CurlCleanup>(curl_easy_init());
+    std::unique_ptr<CURL, CurlCleanup> handle = std::move(streaming.back());
+    streaming.pop_back();
+    return handle;
+}
+
+void HttpClient::Session::GiveBack(std::unique_ptr<CURL, CurlCleanup> handle)
+{
+    const std::lock_guard lock(streamingLock);
+    streaming.push_back(std::move(handle));
+}
+
+// No limit on the size or on the whole time; a transfer that moves nothing for as long as a
+// request may take is given up.
+StreamedAnswer HttpClient::Session::GetStreamed(const WebRequest& request,
+    const std::function<bool(const char*, std::size_t)>& receive, const std::function<bool()>& goOn)
+{
+    std::unique_ptr<CURL, CurlCleanup> handle = TakeStreamingHandle();
+    if (!handle || aborted) {
+        StreamedAnswer refused;
+        refused.failure = WebFailure::Other;
+        refused.stopped = aborted;
+        return refused;
+    }
+    CURL* curl = handle.get();
+    Attempt attempt;
+    const std::string encoded = Encoded(request.url);
+    Configure(curl, encoded, attempt, false, nullptr);
+    Stream stream {{}, &receive, &goOn, &aborted};
+    std::unique_ptr<curl_slist, ListCleanup> headers;
+    for (const std::string& field : request.headers)
+        headers.reset(curl_slist_append(headers.release(), field.c_str()));
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, nullptr);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 0L);
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t {0});
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(
+        curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(options.requestTimeout.count() / 1000)));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, ReceiveBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &stream);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, ReadHeadLine);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &stream);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, StreamProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &stream);
+    char error[CURL_ERROR_SIZE] = "";
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    const CURLcode outcome = curl_easy_perform(curl);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    GiveBack(std::move(handle));
+
+    StreamedAnswer answer = std::move(stream.answer);
+    const bool endedByUs = stream.receiverRefused || outcome == CURLE_ABORTED_BY_CALLBACK || aborted;
+    if (outcome != CURLE_OK) {
+        answer.stopped = endedByUs;
+        answer.failure = endedByUs ? WebFailure::Other : FailureOf(outcome, false);
+        if (Tracing(TraceArea::Network))
+            Trace(TraceArea::Network,
+                "GET " + encoded + " ended after " + std::to_string(answer.received)
+                    + " bytes: " + (*error ? error : curl_easy_strerror(outcome)));
+    }
+    if (outcome == CURLE_OK && answer.status == 0)
+        answer.failure = WebFailure::Other;
+    return answer;
+}
+
 struct HttpClient::Session::SideBySide {
     const WebRequest* request = nullptr;
     std::string encoded;
@@ -576,6 +756,12 @@ void HttpClient::GetSideBySide(const std::vector<WebRequest>& requests,
     const std::function<void(std::size_t, WebAnswer)>& answered) const
 {
     session_->GetSideBySide(requests, answered);
+}
+
+StreamedAnswer HttpClient::GetStreamed(const WebRequest& request,
+    const std::function<bool(const char*, std::size_t)>& receive, const std::function<bool()>& goOn) const
+{
+    return session_->GetStreamed(request, receive, goOn);
 }
 
 void HttpClient::AbortTransfers() const

@@ -58,6 +58,13 @@ public:
     void GetSideBySide(const std::vector<WebRequest>& requests,
         const std::function<void(std::size_t index, WebAnswer answer)>& answered) const;
 
+    // A GET whose body goes to `receive` as it arrives, without a size limit, beside every other
+    // request of the client: for saving files. `receive` gives false to end the transfer (a full
+    // disk), and so does `goOn`, asked every so often also while nothing arrives (a cancel).
+    StreamedAnswer GetStreamed(const WebRequest& request,
+        const std::function<bool(const char* data, std::size_t length)>& receive,
+        const std::function<bool()>& goOn) const;
+
     // Ends the transfer under way at once and refuses every later one: for a program that is
     // closing.
     void AbortTransfers() const;

@@ -3,6 +3,7 @@
 #include "support/FakeService.h"
 #include "video/VideoDetail.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QTcpServer>
 #include <QTemporaryFile>
@@ -370,6 +371,138 @@ TEST(HttpClientWithHeaderFields, GoesThroughTheProxyThatTheEnvironmentNames)
     EXPECT_EQ(BodyOf(through), "through");
     EXPECT_EQ(BodyOf(direct), "direct");
     EXPECT_EQ(proxy.Tunnels(), (std::vector<std::string> {"api.bilibili.com:443"}));
+}
+
+// What a streamed GET handed to its receiver, and its answer.
+struct Streamed {
+    StreamedAnswer answer;
+    Bytes body;
+};
+
+Streamed Stream(const HttpClient& client, const WebRequest& request,
+    std::function<bool(std::size_t received)> keepTaking = nullptr, std::function<bool()> goOn = nullptr)
+{
+    Streamed streamed;
+    streamed.answer = client.GetStreamed(
+        request,
+        [&](const char* data, std::size_t length) {
+            streamed.body.insert(streamed.body.end(), data, data + length);
+            return !keepTaking || keepTaking(streamed.body.size());
+        },
+        [&] { return !goOn || goOn(); });
+    return streamed;
+}
+
+Bytes Slice(const Bytes& bytes, std::size_t from, std::size_t length = std::string::npos)
+{
+    const std::size_t end = length == std::string::npos ? bytes.size() : from + length;
+    return Bytes(
+        bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+class StreamedGet : public testing::Test {
+protected:
+    StreamedGet()
+        : file(FileOf(3 << 20))
+        , service({{"/v.mp4", Answer({{"file", file.Path()}, {"type", "video/mp4"}, {"etag", "\"v1\""}})},
+              {"/cut.mp4", Answer({{"file", file.Path()}, {"cut-after", 100'000}})},
+              {"/whole-only.mp4", Answer({{"file", file.Path()}, {"ignore-range", true}})},
+              {"/site-only.mp4", Answer({{"file", file.Path()}, {"referer", "https://www.bilibili.com/"}})},
+              {"/slow.mp4", Answer({{"hang", true}})}})
+    {
+    }
+
+    static BinaryFile FileOf(std::size_t size)
+    {
+        Bytes bytes(size);
+        for (std::size_t index = 0; index < size; ++index)
+            bytes[index] = static_cast<unsigned char>(index * 7 + index / 256);
+        return BinaryFile(bytes);
+    }
+
+    Bytes Contents() const
+    {
+        QFile read(file.Path());
+        read.open(QIODevice::ReadOnly);
+        const QByteArray all = read.readAll();
+        return Bytes(all.begin(), all.end());
+    }
+
+    BinaryFile file;
+    FakeService service;
+};
+
+TEST_F(StreamedGet, HandsOverABodyOfAnySizeAsItArrivesWithWhatItsHeadSays)
+{
+    HttpClient::Options small;
+    small.maxBodyBytes = 1 << 20;
+    const HttpClient client = TrustingTheService(small);
+    const Streamed streamed = Stream(client, Asking(service.Url("/v.mp4")));
+    EXPECT_EQ(streamed.answer.status, 200);
+    EXPECT_TRUE(streamed.answer.Whole());
+    EXPECT_EQ(streamed.answer.length, 3u << 20);
+    EXPECT_EQ(streamed.answer.entityTag, "\"v1\"");
+    EXPECT_EQ(streamed.answer.contentType, "video/mp4");
+    EXPECT_EQ(streamed.answer.received, 3u << 20);
+    EXPECT_EQ(streamed.body, Contents()) << "not held to the size limit of other requests";
+}
+
+TEST_F(StreamedGet, AsksForTheRestOfAFileWithARange)
+{
+    const HttpClient client = TrustingTheService();
+    const Streamed rest = Stream(client, Asking(service.Url("/v.mp4"), {"Range: bytes=1000000-"}));
+    EXPECT_EQ(rest.answer.status, 206);
+    EXPECT_EQ(rest.answer.rangeStart, 1'000'000u);
+    EXPECT_EQ(rest.answer.rangeTotal, 3u << 20);
+    EXPECT_TRUE(rest.answer.Whole());
+    EXPECT_EQ(rest.body, Slice(Contents(), 1'000'000));
+
+    const Streamed whole = Stream(client, Asking(service.Url("/whole-only.mp4"), {"Range: bytes=1000000-"}));
+    EXPECT_EQ(whole.answer.status, 200) << "a server that ignores the range";
+    EXPECT_EQ(whole.answer.rangeStart, std::nullopt);
+
+    const Streamed beyond = Stream(client, Asking(service.Url("/v.mp4"), {"Range: bytes=99999999-"}));
+    EXPECT_EQ(beyond.answer.status, 416);
+    EXPECT_EQ(beyond.answer.rangeTotal, 3u << 20);
+    EXPECT_TRUE(beyond.body.empty());
+}
+
+TEST_F(StreamedGet, AConnectionThatEndsEarlyIsNoWholeBodyAndSaysHowMuchCame)
+{
+    const Streamed streamed = Stream(TrustingTheService(), Asking(service.Url("/cut.mp4")));
+    EXPECT_FALSE(streamed.answer.Whole());
+    EXPECT_EQ(streamed.answer.failure, WebFailure::ConnectionLost);
+    EXPECT_FALSE(streamed.answer.stopped);
+    EXPECT_EQ(streamed.answer.received, streamed.body.size());
+    EXPECT_EQ(streamed.body, Slice(Contents(), 0, streamed.body.size())) << "what came is right";
+}
+
+TEST_F(StreamedGet, AnErrorPageIsNotHandedOver)
+{
+    const Streamed refused = Stream(TrustingTheService(), Asking(service.Url("/site-only.mp4")));
+    EXPECT_EQ(refused.answer.status, 403);
+    EXPECT_TRUE(refused.body.empty());
+    const Streamed allowed = Stream(TrustingTheService(),
+        Asking(
+            service.Url("/site-only.mp4"), {"Referer: https://www.bilibili.com/", "User-Agent: Browser/2"}));
+    EXPECT_EQ(allowed.answer.status, 200);
+    EXPECT_EQ(allowed.body.size(), 3u << 20);
+}
+
+TEST_F(StreamedGet, TheReceiverOrTheCallerEndsIt)
+{
+    const HttpClient client = TrustingTheService();
+    const Streamed full = Stream(
+        client, Asking(service.Url("/v.mp4")), [](std::size_t received) { return received < 500'000; });
+    EXPECT_TRUE(full.answer.stopped);
+    EXPECT_FALSE(full.answer.Whole());
+    EXPECT_LT(full.body.size(), std::size_t {3} << 20);
+
+    const auto started = std::chrono::steady_clock::now();
+    const Streamed cancelled = Stream(client, Asking(service.Url("/slow.mp4")), nullptr,
+        [&] { return std::chrono::steady_clock::now() - started < 300ms; });
+    EXPECT_TRUE(cancelled.answer.stopped);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s) << "ended by the caller, not by a time limit";
 }
 
 } // namespace
