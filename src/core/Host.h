@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Control.h"
+#include "core/PartFile.h"
 #include "core/Text.h"
 #include "core/Web.h"
 
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -114,6 +116,15 @@ public:
     // place of the old file, or leaves the old file as it was and gives false.
     virtual std::optional<Bytes> ReadCacheFile(const std::string& name) = 0;
     virtual bool WriteCacheFile(const std::string& name, const Bytes& bytes) = 0;
+
+    // A GET whose body goes to `receive` as it arrives, without a size limit, on the caller's
+    // thread, beside every other request; `goOn` is asked every so often, and false ends it.
+    virtual StreamedAnswer HttpGetStreamed(
+        const WebRequest& request, const BodyReceiver& receive, const std::function<bool()>& goOn)
+        = 0;
+    // The part file of a save to `target`, holding what an earlier save left in it; nothing when
+    // it cannot be opened.
+    virtual std::unique_ptr<PartFile> OpenPartFile(const std::filesystem::path& target) = 0;
 
     // Hands the address to the default web browser and returns at once.
     virtual void OpenInBrowser(const Text& address) = 0;

@@ -3,6 +3,7 @@
 #include "core/Text.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -61,6 +62,10 @@ struct StreamedAnswer {
         return status != 0 && failure == WebFailure::None && !stopped && (!length || received == *length);
     }
 };
+
+// Takes the next bytes of a streamed body, with the head of the answer they belong to; gives
+// false to end the transfer.
+using BodyReceiver = std::function<bool(const StreamedAnswer& head, const char* data, std::size_t length)>;
 
 // What the player is given for media that the service serves with conditions: addresses to try
 // in order until one opens, what to send with every request for them, and where to start.

@@ -1,5 +1,7 @@
 #include "support/FakeHost.h"
 
+#include <algorithm>
+
 std::ostream& operator<<(std::ostream& out, const Message& message)
 {
     return out << "Message{\"" << message.text << "\", style " << static_cast<int>(message.style)
@@ -247,4 +249,135 @@ void FakeHost::WritePlayerMedia(Control, const MediaRequest& media)
 {
     playerMedia_.push_back(media);
     playerCalls_.push_back("media=" + (media.addresses.empty() ? std::string() : media.addresses.front()));
+}
+
+namespace {
+
+// The first byte that a "Range: bytes=N-" field asks for.
+std::optional<std::size_t> RangeStart(const WebRequest& request)
+{
+    for (const std::string& field : request.headers)
+        if (field.rfind("Range: bytes=", 0) == 0)
+            return std::stoull(field.substr(13));
+    return std::nullopt;
+}
+
+class FakePartFile : public PartFile {
+public:
+    FakePartFile(FakeDisk& disk, std::filesystem::path target)
+        : disk_(disk)
+        , target_(std::move(target))
+    {
+    }
+
+    std::uint64_t Size() const override { return Part().bytes.size(); }
+    std::string Note() const override { return Part().note; }
+    FileFault Restart(const std::string& note) override
+    {
+        Release(Part().bytes.size());
+        Part() = {{}, note};
+        return FileFault::None;
+    }
+    FileFault WriteNote(const std::string& note) override
+    {
+        Part().note = note;
+        return FileFault::None;
+    }
+    FileFault Append(const char* data, std::size_t length) override
+    {
+        const std::size_t fits = std::min(length, disk_.free);
+        Part().bytes.insert(Part().bytes.end(), data, data + fits);
+        disk_.free -= fits;
+        return fits < length ? FileFault::DiskFull : FileFault::None;
+    }
+    FileFault Finish() override
+    {
+        disk_.files[target_] = Part().bytes;
+        disk_.parts.erase(target_);
+        return FileFault::None;
+    }
+    void Remove() override
+    {
+        Release(Part().bytes.size());
+        disk_.parts.erase(target_);
+    }
+
+private:
+    FakeDisk::Part& Part() const { return disk_.parts[target_]; }
+    void Release(std::size_t bytes)
+    {
+        disk_.free = disk_.free > SIZE_MAX - bytes ? SIZE_MAX : disk_.free + bytes;
+    }
+
+    FakeDisk& disk_;
+    std::filesystem::path target_;
+};
+
+} // namespace
+
+StreamedAnswer FakeHost::HttpGetStreamed(
+    const WebRequest& request, const BodyReceiver& receive, const std::function<bool()>& goOn)
+{
+    streamedRequests_.push_back(request);
+    auto found = streamedReplies_.find(request.url);
+    if (found == streamedReplies_.end())
+        found = streamedReplies_.find(request.url.substr(0, request.url.find('?')));
+    StreamedAnswer answer;
+    if (found == streamedReplies_.end()) {
+        answer.status = 404;
+        return answer;
+    }
+    std::deque<StreamedReply>& replies = found->second;
+    const StreamedReply reply = replies.front();
+    if (replies.size() > 1)
+        replies.pop_front();
+    if (reply.failure != WebFailure::None) {
+        answer.failure = reply.failure;
+        return answer;
+    }
+    answer.status = reply.status;
+    answer.entityTag = reply.entityTag;
+    answer.lastModified = reply.lastModified;
+    std::size_t first = 0;
+    if (const std::optional<std::size_t> start = RangeStart(request);
+        start && reply.honoursRange && reply.status == 200) {
+        if (*start >= reply.body.size()) {
+            answer.status = 416;
+            answer.rangeTotal = reply.body.size();
+            return answer;
+        }
+        answer.status = 206;
+        answer.rangeStart = *start;
+        answer.rangeTotal = reply.body.size();
+        first = *start;
+    }
+    if (answer.status != 200 && answer.status != 206)
+        return answer;
+    answer.length = reply.body.size() - first;
+    const std::size_t end
+        = reply.cutAfter ? std::min(reply.body.size(), first + *reply.cutAfter) : reply.body.size();
+    constexpr std::size_t Chunk = 64 * 1024;
+    for (std::size_t at = first; at < end; at += Chunk) {
+        if (!goOn()) {
+            answer.stopped = true;
+            return answer;
+        }
+        const std::size_t length = std::min(Chunk, end - at);
+        if (!receive(answer, reinterpret_cast<const char*>(reply.body.data() + at), length)) {
+            answer.stopped = true;
+            answer.failure = WebFailure::Other;
+            return answer;
+        }
+        answer.received += length;
+    }
+    if (end < reply.body.size())
+        answer.failure = WebFailure::ConnectionLost;
+    return answer;
+}
+
+std::unique_ptr<PartFile> FakeHost::OpenPartFile(const std::filesystem::path& target)
+{
+    if (!disk_.opens)
+        return nullptr;
+    return std::make_unique<FakePartFile>(disk_, target);
 }

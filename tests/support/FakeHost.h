@@ -8,6 +8,29 @@
 #include <set>
 #include <string>
 
+// A canned answer to a streamed GET: a file served whole, or from the byte a Range asks for.
+struct StreamedReply {
+    long status = 200;
+    Bytes body; // the whole file
+    std::string entityTag;
+    std::string lastModified;
+    bool honoursRange = true;
+    std::optional<std::size_t> cutAfter; // body bytes after which the connection ends
+    WebFailure failure = WebFailure::None; // no answer at all, for this reason
+};
+
+// The part files of saves and the files they become, with room for `free` more bytes.
+struct FakeDisk {
+    struct Part {
+        Bytes bytes;
+        std::string note;
+    };
+    std::map<std::filesystem::path, Part> parts;
+    std::map<std::filesystem::path, Bytes> files;
+    std::size_t free = std::size_t(-1);
+    bool opens = true;
+};
+
 // Which of the Host's two kinds of text a control or a message was last written in.
 enum class Encoding { Local, Utf8 };
 
@@ -45,6 +68,16 @@ public:
     void CancelWaits() { waitsCancelled_ = true; }
     void PutCacheFile(const std::string& name, const Bytes& bytes) { cacheFiles_[name] = bytes; }
     void CacheWritesWork(bool work) { cacheWritesWork_ = work; }
+    // Answers to streamed GETs of `address` (whole, or less its query), in turn as AnswerWebThen's.
+    void AnswerStreamed(const std::string& address, StreamedReply reply)
+    {
+        streamedReplies_[address] = {std::move(reply)};
+    }
+    void AnswerStreamedThen(const std::string& address, StreamedReply reply)
+    {
+        streamedReplies_[address].push_back(std::move(reply));
+    }
+    FakeDisk& Disk() { return disk_; }
     void TypeInto(Control box, const Text& text) { editTexts_[box] = text; }
     void SelectRows(std::vector<int> rows) { selectedRows_ = std::move(rows); }
     void AnswerSaveDialog(std::optional<std::filesystem::path> path) { dialogAnswer_ = std::move(path); }
@@ -59,6 +92,7 @@ public:
     const std::vector<std::string>& PlayerCalls() const { return playerCalls_; }
     const std::vector<MediaRequest>& PlayerMedia() const { return playerMedia_; }
     const std::vector<WebRequest>& WebRequests() const { return webRequests_; }
+    const std::vector<WebRequest>& StreamedRequests() const { return streamedRequests_; }
     // The URLs of the requests with header fields, in the order sent.
     std::vector<std::string> WebRequestUrls() const;
     // Each side-by-side set of requests, as indexes into WebRequests().
@@ -110,6 +144,9 @@ public:
     bool Wait(std::chrono::milliseconds duration) override;
     std::optional<Bytes> ReadCacheFile(const std::string& name) override;
     bool WriteCacheFile(const std::string& name, const Bytes& bytes) override;
+    StreamedAnswer HttpGetStreamed(
+        const WebRequest& request, const BodyReceiver& receive, const std::function<bool()>& goOn) override;
+    std::unique_ptr<PartFile> OpenPartFile(const std::filesystem::path& target) override;
     void OpenInBrowser(const Text& address) override;
     void ClosePlayer(Control player) override;
     void WritePlayerUrl(Control player, const Text& url) override;
@@ -125,6 +162,9 @@ private:
     bool waitsCancelled_ = false;
     std::map<std::string, Bytes> cacheFiles_;
     bool cacheWritesWork_ = true;
+    std::map<std::string, std::deque<StreamedReply>> streamedReplies_;
+    std::vector<WebRequest> streamedRequests_;
+    FakeDisk disk_;
     std::map<Control, Text> editTexts_;
     std::map<Control, Text> captions_;
     std::map<Control, Bytes> pictures_;

@@ -55,6 +55,9 @@ public:
         QTest::mouseClick(window->ControlAs<QPushButton>(Control::播放), Qt::LeftButton);
     }
 
+    // The program's host, bound to this window.
+    Host& host() { return desktop_.host(); }
+
     GlobalState state;
 
 private:

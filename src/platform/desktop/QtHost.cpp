@@ -5,6 +5,7 @@
 #include "platform/desktop/MediaPlayer.h"
 #include "platform/desktop/PictureBox.h"
 #include "platform/desktop/QtText.h"
+#include "platform/files/DiskPartFile.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -432,6 +433,17 @@ bool QtHost::WriteCacheFile(const std::string& name, const Bytes& bytes)
         return false;
     }
     return file.commit();
+}
+
+StreamedAnswer QtHost::HttpGetStreamed(
+    const WebRequest& request, const BodyReceiver& receive, const std::function<bool()>& goOn)
+{
+    return http_.GetStreamed(request, receive, goOn);
+}
+
+std::unique_ptr<PartFile> QtHost::OpenPartFile(const std::filesystem::path& target)
+{
+    return OpenDiskPartFile(target);
 }
 
 QDir QtHost::CacheFolder()

@@ -57,6 +57,9 @@ public:
     bool Wait(std::chrono::milliseconds duration) override;
     std::optional<Bytes> ReadCacheFile(const std::string& name) override;
     bool WriteCacheFile(const std::string& name, const Bytes& bytes) override;
+    StreamedAnswer HttpGetStreamed(
+        const WebRequest& request, const BodyReceiver& receive, const std::function<bool()>& goOn) override;
+    std::unique_ptr<PartFile> OpenPartFile(const std::filesystem::path& target) override;
     void OpenInBrowser(const Text& address) override;
     void ClosePlayer(Control player) override;
     void WritePlayerUrl(Control player, const Text& url) override;

@@ -150,7 +150,7 @@ struct HttpClient::Session {
     void GetSideBySide(
         const std::vector<WebRequest>& requests, const std::function<void(std::size_t, WebAnswer)>& answered);
     StreamedAnswer GetStreamed(const WebRequest& request,
-        const std::function<bool(const char*, std::size_t)>& receive, const std::function<bool()>& goOn);
+        const BodyReceiver& receive, const std::function<bool()>& goOn);
     void Abort();
 
     // One request on `curl` with every option of the client; with `sendWhenReleased`, the
@@ -461,7 +461,7 @@ namespace {
 // last answer's, after redirects), and the receiver of its body.
 struct Stream {
     StreamedAnswer answer;
-    const std::function<bool(const char*, std::size_t)>* receive;
+    const BodyReceiver* receive;
     const std::function<bool()>* goOn;
     const std::atomic<bool>* aborted;
     bool receiverRefused = false;
@@ -538,7 +538,7 @@ size_t ReceiveBody(char* data, size_t size, size_t count, void* userData)
     const size_t length = size * count;
     if (stream.answer.status != 200 && stream.answer.status != 206)
         return length;
-    if (!(*stream.receive)(data, length)) {
+    if (!(*stream.receive)(stream.answer, data, length)) {
         stream.receiverRefused = true;
         return 0;
     }
@@ -573,7 +573,7 @@ void HttpClient::Session::GiveBack(std::unique_ptr<CURL, CurlCleanup> handle)
 // No limit on the size or on the whole time; a transfer that moves nothing for as long as a
 // request may take is given up.
 StreamedAnswer HttpClient::Session::GetStreamed(const WebRequest& request,
-    const std::function<bool(const char*, std::size_t)>& receive, const std::function<bool()>& goOn)
+    const BodyReceiver& receive, const std::function<bool()>& goOn)
 {
     std::unique_ptr<CURL, CurlCleanup> handle = TakeStreamingHandle();
     if (!handle || aborted) {
@@ -759,7 +759,7 @@ void HttpClient::GetSideBySide(const std::vector<WebRequest>& requests,
 }
 
 StreamedAnswer HttpClient::GetStreamed(const WebRequest& request,
-    const std::function<bool(const char*, std::size_t)>& receive, const std::function<bool()>& goOn) const
+    const BodyReceiver& receive, const std::function<bool()>& goOn) const
 {
     return session_->GetStreamed(request, receive, goOn);
 }

@@ -62,7 +62,7 @@ public:
     // request of the client: for saving files. `receive` gives false to end the transfer (a full
     // disk), and so does `goOn`, asked every so often also while nothing arrives (a cancel).
     StreamedAnswer GetStreamed(const WebRequest& request,
-        const std::function<bool(const char* data, std::size_t length)>& receive,
+        const BodyReceiver& receive,
         const std::function<bool()>& goOn) const;
 
     // Ends the transfer under way at once and refuses every later one: for a program that is

@@ -385,7 +385,7 @@ Streamed Stream(const HttpClient& client, const WebRequest& request,
     Streamed streamed;
     streamed.answer = client.GetStreamed(
         request,
-        [&](const char* data, std::size_t length) {
+        [&](const StreamedAnswer&, const char* data, std::size_t length) {
             streamed.body.insert(streamed.body.end(), data, data + length);
             return !keepTaking || keepTaking(streamed.body.size());
         },

@@ -1,0 +1,275 @@
+#include "downloads/SaveFile.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+using nlohmann::json;
+
+constexpr int Tries = 5;
+constexpr std::chrono::milliseconds FirstPause {1000};
+constexpr std::chrono::milliseconds WaitStep {100};
+
+// What says that the bytes of a part file belong to the file at an address: kept beside it.
+struct FileIdentity {
+    std::string address; // less its query, which expires
+    std::string entityTag;
+    std::string lastModified;
+    std::optional<std::uint64_t> total;
+
+    std::string Note() const
+    {
+        json note {{"address", address}, {"etag", entityTag}, {"last-modified", lastModified}};
+        if (total)
+            note["total"] = *total;
+        return note.dump();
+    }
+
+    static FileIdentity From(const std::string& note)
+    {
+        const json read = json::parse(note, nullptr, false);
+        FileIdentity identity;
+        if (!read.is_object())
+            return identity;
+        identity.address = read.value("address", "");
+        identity.entityTag = read.value("etag", "");
+        identity.lastModified = read.value("last-modified", "");
+        if (read.contains("total") && read["total"].is_number_unsigned())
+            identity.total = read["total"].get<std::uint64_t>();
+        return identity;
+    }
+
+    // Whether a server's answer describes the same file as the note; what either side does not
+    // say is not held against it.
+    bool Describes(const StreamedAnswer& head, std::optional<std::uint64_t> headTotal) const
+    {
+        const auto differ
+            = [](const std::string& a, const std::string& b) { return !a.empty() && !b.empty() && a != b; };
+        return !differ(entityTag, head.entityTag) && !differ(lastModified, head.lastModified)
+            && !(total && headTotal && *total != *headTotal);
+    }
+};
+
+std::string WithoutQuery(const std::string& address)
+{
+    return address.substr(0, address.find('?'));
+}
+
+// The Unix time after which the service's address no longer serves, when it says (deadline=).
+std::optional<std::int64_t> DeadlineOf(const std::string& address)
+{
+    const std::size_t query = address.find('?');
+    if (query == std::string::npos)
+        return std::nullopt;
+    const std::string parameters = "&" + address.substr(query + 1);
+    const std::size_t found = parameters.find("&deadline=");
+    if (found == std::string::npos)
+        return std::nullopt;
+    try {
+        return std::stoll(parameters.substr(found + 10));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// The size of the whole file, as the head of an answer says it.
+std::optional<std::uint64_t> TotalOf(const StreamedAnswer& head)
+{
+    if (head.status == 206)
+        return head.rangeTotal;
+    return head.length;
+}
+
+class Saving {
+public:
+    Saving(Host& host, const SaveOrder& order, const std::function<void(const SaveProgress&)>& progress,
+        const std::function<bool()>& cancelled)
+        : host_(host)
+        , order_(order)
+        , progress_(progress)
+        , cancelled_(cancelled)
+        , address_(order.address)
+    {
+    }
+
+    SaveResult Run()
+    {
+        part_ = host_.OpenPartFile(order_.target);
+        if (!part_)
+            return Failed(SaveFault::CannotWrite);
+        identity_ = FileIdentity::From(part_->Note());
+        if (identity_.address != WithoutQuery(address_) || part_->Size() == 0)
+            StartAgain(FileIdentity {WithoutQuery(address_), {}, {}, {}});
+        if (const auto deadline = DeadlineOf(address_);
+            deadline && *deadline <= host_.UnixTime() && !Refresh())
+            return Failed(SaveFault::Expired);
+        std::chrono::milliseconds pause = FirstPause;
+        for (int failures = 0;;) {
+            const StreamedAnswer answer = Ask();
+            if (cancelled_())
+                return Cancel();
+            if (diskFault_ != FileFault::None)
+                return Failed(
+                    diskFault_ == FileFault::DiskFull ? SaveFault::DiskFull : SaveFault::CannotWrite);
+            status_ = answer.status;
+            if (restartNow_) {
+                restartNow_ = false;
+                if (++failures > Tries)
+                    return Failed(SaveFault::Other);
+                continue;
+            }
+            if (answer.status == 416) {
+                StartAgain(FileIdentity {WithoutQuery(address_), {}, {}, answer.rangeTotal});
+                if (++failures > Tries)
+                    return Failed(SaveFault::Other);
+                continue;
+            }
+            if (answer.status == 403 || answer.status == 404 || answer.status == 410) {
+                if (Refresh())
+                    continue;
+                return Failed(answer.status == 403 ? SaveFault::Refused : SaveFault::Expired);
+            }
+            if (answer.status != 0 && answer.status != 200 && answer.status != 206)
+                return Failed(SaveFault::Other);
+            if (answer.failure == WebFailure::None && !answer.stopped)
+                return Finish();
+            if (++failures > Tries)
+                return Failed(SaveFault::ConnectionLost);
+            if (!Pause(pause))
+                return Cancel();
+            pause *= 2;
+        }
+    }
+
+private:
+    StreamedAnswer Ask()
+    {
+        const std::uint64_t from = part_->Size();
+        WebRequest request {
+            address_, {"User-Agent: " + order_.userAgent, "Referer: " + order_.referrer}, true};
+        if (from > 0)
+            request.headers.push_back("Range: bytes=" + std::to_string(from) + "-");
+        bool first = true;
+        return host_.HttpGetStreamed(
+            request,
+            [&](const StreamedAnswer& head, const char* data, std::size_t length) {
+                if (first && !Accept(head, from))
+                    return false;
+                first = false;
+                return Keep(data, length);
+            },
+            [this] { return !cancelled_(); });
+    }
+
+    // Whether the answer's body goes on from the part file's end: a 206 from that byte of the
+    // same file, or a 200, which starts the part file again from nothing. Another range or
+    // another file starts it again too, with the next try.
+    bool Accept(const StreamedAnswer& head, std::uint64_t from)
+    {
+        const std::optional<std::uint64_t> total = TotalOf(head);
+        if (head.status == 206 && (head.rangeStart != from || !identity_.Describes(head, total))) {
+            StartAgain(FileIdentity {WithoutQuery(address_), {}, {}, {}});
+            restartNow_ = true;
+            return false;
+        }
+        total_ = total;
+        identity_ = FileIdentity {WithoutQuery(address_), head.entityTag, head.lastModified, total};
+        if (head.status == 206)
+            part_->WriteNote(identity_.Note());
+        else
+            part_->Restart(identity_.Note());
+        return true;
+    }
+
+    bool Keep(const char* data, std::size_t length)
+    {
+        diskFault_ = part_->Append(data, length);
+        progress_(SaveProgress {part_->Size(), total_});
+        return diskFault_ == FileFault::None;
+    }
+
+    void StartAgain(const FileIdentity& identity)
+    {
+        identity_ = identity;
+        part_->Restart(identity.Note());
+    }
+
+    bool Refresh()
+    {
+        if (refreshed_ || !order_.freshAddress)
+            return false;
+        refreshed_ = true;
+        const std::optional<std::string> fresh = order_.freshAddress();
+        if (!fresh)
+            return false;
+        address_ = *fresh;
+        identity_.address = WithoutQuery(address_);
+        part_->WriteNote(identity_.Note());
+        return true;
+    }
+
+    bool Pause(std::chrono::milliseconds pause)
+    {
+        for (auto waited = std::chrono::milliseconds::zero(); waited < pause; waited += WaitStep)
+            if (cancelled_() || !host_.Wait(WaitStep))
+                return false;
+        return !cancelled_();
+    }
+
+    SaveResult Finish()
+    {
+        if (total_ && part_->Size() != *total_)
+            return Failed(SaveFault::ConnectionLost);
+        const FileFault fault = part_->Finish();
+        if (fault != FileFault::None)
+            return Failed(fault == FileFault::DiskFull ? SaveFault::DiskFull : SaveFault::CannotWrite);
+        return {SaveEnd::Done, SaveFault::None, status_};
+    }
+
+    SaveResult Cancel()
+    {
+        part_->Remove();
+        return {SaveEnd::Cancelled, SaveFault::None, status_};
+    }
+
+    SaveResult Failed(SaveFault fault) const { return {SaveEnd::Failed, fault, status_}; }
+
+    Host& host_;
+    const SaveOrder& order_;
+    const std::function<void(const SaveProgress&)>& progress_;
+    const std::function<bool()>& cancelled_;
+    std::string address_;
+    std::unique_ptr<PartFile> part_;
+    FileIdentity identity_;
+    std::optional<std::uint64_t> total_;
+    FileFault diskFault_ = FileFault::None;
+    bool restartNow_ = false;
+    bool refreshed_ = false;
+    long status_ = 0;
+};
+
+} // namespace
+
+SaveResult SaveFile(Host& host, const SaveOrder& order,
+    const std::function<void(const SaveProgress&)>& progress, const std::function<bool()>& cancelled)
+{
+    return Saving(host, order, progress, cancelled).Run();
+}
+
+Utf8 FaultWords(SaveFault fault, long status)
+{
+    switch (fault) {
+    case SaveFault::DiskFull: return {"磁盘空间不足"};
+    case SaveFault::Refused: return {"服务器拒绝 (403)"};
+    case SaveFault::Expired: return {"地址已失效，请重新播放该页面后再保存"};
+    case SaveFault::ConnectionLost: return {"网络中断"};
+    case SaveFault::CannotWrite: return {"无法写入文件"};
+    case SaveFault::Other:
+        return {status ? "服务器的回答无法使用 (" + std::to_string(status) + ")" : std::string("网络错误")};
+    case SaveFault::None: break;
+    }
+    return {};
+}

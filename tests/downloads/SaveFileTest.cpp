@@ -1,0 +1,270 @@
+#include "downloads/SaveFile.h"
+
+#include "support/FakeHost.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+const std::string Address = "https://upos-sz-mirrorcos.bilivideo.com/v.mp4?deadline=1766003600&upsig=abc";
+const std::filesystem::path Target = "/videos/v.mp4";
+
+Bytes FileOf(std::size_t size)
+{
+    Bytes bytes(size);
+    for (std::size_t index = 0; index < size; ++index)
+        bytes[index] = static_cast<unsigned char>(index * 7 + index / 256);
+    return bytes;
+}
+
+const Bytes Video = FileOf(1'000'000);
+
+StreamedReply Serving(const Bytes& body = Video)
+{
+    StreamedReply reply;
+    reply.body = body;
+    reply.entityTag = "\"v1\"";
+    return reply;
+}
+
+StreamedReply CutAfter(std::size_t bytes, const Bytes& body = Video)
+{
+    StreamedReply reply = Serving(body);
+    reply.cutAfter = bytes;
+    return reply;
+}
+
+StreamedReply Status(long status)
+{
+    StreamedReply reply;
+    reply.status = status;
+    return reply;
+}
+
+struct Save {
+    FakeHost host;
+    SaveOrder order {Address, "https://www.bilibili.com/", "Browser/2", Target, nullptr};
+    std::vector<SaveProgress> progress;
+    bool cancel = false;
+
+    SaveResult Run()
+    {
+        return SaveFile(
+            host, order, [this](const SaveProgress& now) { progress.push_back(now); },
+            [this] { return cancel; });
+    }
+
+    // The Range field of each request, or "" for none.
+    std::vector<std::string> Ranges() const
+    {
+        std::vector<std::string> ranges;
+        for (const WebRequest& request : host.StreamedRequests()) {
+            std::string range;
+            for (const std::string& field : request.headers)
+                if (field.rfind("Range: ", 0) == 0)
+                    range = field.substr(7);
+            ranges.push_back(range);
+        }
+        return ranges;
+    }
+
+    const Bytes* Saved()
+    {
+        return host.Disk().files.contains(Target) ? &host.Disk().files.at(Target) : nullptr;
+    }
+    bool PartKept() { return host.Disk().parts.contains(Target); }
+};
+
+const SaveResult Done {SaveEnd::Done, SaveFault::None, 200};
+
+TEST(SaveFile, SavesTheWholeFileWithTheHeaderFieldsThePlayerSends)
+{
+    Save save;
+    save.host.AnswerStreamed(Address, Serving());
+    EXPECT_EQ(save.Run(), Done);
+    ASSERT_NE(save.Saved(), nullptr);
+    EXPECT_EQ(*save.Saved(), Video);
+    EXPECT_FALSE(save.PartKept()) << "the part file took the target's place";
+    ASSERT_EQ(save.host.StreamedRequests().size(), 1u);
+    EXPECT_THAT(save.host.StreamedRequests()[0].headers,
+        ElementsAre("User-Agent: Browser/2", "Referer: https://www.bilibili.com/"));
+    ASSERT_FALSE(save.progress.empty());
+    EXPECT_EQ(save.progress.back().done, Video.size());
+    EXPECT_EQ(save.progress.back().total, Video.size());
+}
+
+TEST(SaveFile, ATransferThatBreaksOffGoesOnFromItsBytesAfterAGrowingPause)
+{
+    Save save;
+    save.host.AnswerStreamed(Address, CutAfter(300'000));
+    save.host.AnswerStreamedThen(Address, CutAfter(200'000));
+    save.host.AnswerStreamedThen(Address, Serving());
+    EXPECT_EQ(save.Run(), (SaveResult {SaveEnd::Done, SaveFault::None, 206}));
+    EXPECT_EQ(*save.Saved(), Video) << "byte for byte";
+    EXPECT_THAT(save.Ranges(), ElementsAre("", "bytes=300000-", "bytes=500000-"));
+    long waited = 0;
+    for (const auto& wait : save.host.Waits())
+        waited += static_cast<long>(wait.count());
+    EXPECT_EQ(waited, 1000 + 2000);
+}
+
+TEST(SaveFile, GivesUpAfterFiveBreaksAndKeepsWhatCame)
+{
+    Save save;
+    save.host.AnswerStreamed(Address, CutAfter(100'000));
+    EXPECT_EQ(save.Run().fault, SaveFault::ConnectionLost);
+    EXPECT_EQ(save.host.StreamedRequests().size(), 6u);
+    EXPECT_EQ(save.Saved(), nullptr);
+    EXPECT_TRUE(save.PartKept());
+    EXPECT_EQ(save.host.Disk().parts.at(Target).bytes.size(), 600'000u);
+
+    // A later save of the same address to the same file goes on from there.
+    save.host.AnswerStreamed(Address, Serving());
+    EXPECT_EQ(save.Run().end, SaveEnd::Done);
+    EXPECT_EQ(*save.Saved(), Video);
+    EXPECT_EQ(save.Ranges().back(), "bytes=600000-");
+}
+
+TEST(SaveFile, StartsAgainFromNothingWhenTheServerSendsTheWholeFileOr416OrAnotherFile)
+{
+    struct Case {
+        const char* what;
+        StreamedReply second;
+        std::vector<std::string> ranges;
+    };
+    StreamedReply wholeAgain = Serving();
+    wholeAgain.honoursRange = false;
+    StreamedReply otherTag = Serving();
+    otherTag.entityTag = "\"v2\"";
+    const Bytes longer = FileOf(1'200'000);
+    for (const Case& c : {Case {"a 200 to a range", wholeAgain, {"", "bytes=400000-"}},
+             Case {"another ETag", otherTag, {"", "bytes=400000-", ""}},
+             Case {"another size", Serving(longer), {"", "bytes=400000-", ""}}}) {
+        SCOPED_TRACE(c.what);
+        Save save;
+        save.host.AnswerStreamed(Address, CutAfter(400'000));
+        save.host.AnswerStreamedThen(Address, c.second);
+        EXPECT_EQ(save.Run().end, SaveEnd::Done);
+        EXPECT_EQ(*save.Saved(), c.second.body);
+        EXPECT_EQ(save.Ranges(), c.ranges);
+    }
+
+    Save beyond;
+    beyond.host.Disk().parts[Target]
+        = {FileOf(2'000'000), R"({"address":"https://upos-sz-mirrorcos.bilivideo.com/v.mp4"})"};
+    beyond.host.AnswerStreamed(Address, Serving());
+    EXPECT_EQ(beyond.Run().end, SaveEnd::Done);
+    EXPECT_EQ(*beyond.Saved(), Video);
+    EXPECT_THAT(beyond.Ranges(), ElementsAre("bytes=2000000-", ""));
+}
+
+TEST(SaveFile, APartFileOfAnotherAddressIsNotTakenUp)
+{
+    Save save;
+    save.host.Disk().parts[Target] = {FileOf(500'000), R"({"address":"https://other.example/x.mp4"})"};
+    save.host.AnswerStreamed(Address, Serving());
+    EXPECT_EQ(save.Run().end, SaveEnd::Done);
+    EXPECT_THAT(save.Ranges(), ElementsAre(""));
+    EXPECT_EQ(*save.Saved(), Video);
+}
+
+TEST(SaveFile, AnAddressRefusedOrExpiredIsAskedForAfreshOnceAndTheSaveGoesOn)
+{
+    const std::string fresh = "https://upos-sz-mirrorcos.bilivideo.com/v.mp4?deadline=1766010000&upsig=new";
+    for (const long status : {403L, 404L}) {
+        Save save;
+        int asked = 0;
+        save.order.freshAddress = [&]() -> std::optional<std::string> {
+            ++asked;
+            return fresh;
+        };
+        save.host.AnswerStreamed(Address, CutAfter(250'000));
+        save.host.AnswerStreamedThen(Address, Status(status));
+        save.host.AnswerStreamed(fresh, Serving());
+        EXPECT_EQ(save.Run().end, SaveEnd::Done) << status;
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(*save.Saved(), Video);
+        EXPECT_EQ(save.host.StreamedRequests().back().url, fresh);
+        EXPECT_EQ(save.Ranges().back(), "bytes=250000-") << "from the part file";
+    }
+    for (const auto& [status, fault] :
+        {std::pair {403L, SaveFault::Refused}, std::pair {404L, SaveFault::Expired}}) {
+        Save save;
+        save.host.AnswerStreamed(Address, Status(status));
+        EXPECT_EQ(save.Run(), (SaveResult {SaveEnd::Failed, fault, status}));
+        EXPECT_EQ(save.Saved(), nullptr);
+    }
+}
+
+TEST(SaveFile, AnAddressPastItsDeadlineIsAskedForAfreshBeforeAnyRequest)
+{
+    const std::string fresh = "https://upos-sz-mirrorcos.bilivideo.com/v.mp4?deadline=1766010000";
+    Save save;
+    save.host.SetUnixTime(1'766'003'600);
+    save.order.freshAddress = [&]() -> std::optional<std::string> { return fresh; };
+    save.host.AnswerStreamed(fresh, Serving());
+    EXPECT_EQ(save.Run().end, SaveEnd::Done);
+    EXPECT_EQ(save.host.StreamedRequests().front().url, fresh);
+
+    Save without;
+    without.host.SetUnixTime(1'766'003'600);
+    EXPECT_EQ(without.Run().fault, SaveFault::Expired);
+    EXPECT_THAT(without.host.StreamedRequests(), IsEmpty());
+}
+
+TEST(SaveFile, AFullDiskFailsTheSaveAndKeepsThePartFileForALaterTry)
+{
+    Save save;
+    save.host.Disk().free = 700'000;
+    save.host.AnswerStreamed(Address, Serving());
+    EXPECT_EQ(save.Run().fault, SaveFault::DiskFull);
+    EXPECT_EQ(save.Saved(), nullptr);
+    EXPECT_EQ(save.host.Disk().parts.at(Target).bytes.size(), 700'000u);
+    EXPECT_EQ(save.host.StreamedRequests().size(), 1u) << "not retried against a full disk";
+
+    save.host.Disk().free = 10'000'000;
+    EXPECT_EQ(save.Run().end, SaveEnd::Done);
+    EXPECT_EQ(*save.Saved(), Video);
+    EXPECT_EQ(save.Ranges().back(), "bytes=700000-");
+}
+
+TEST(SaveFile, ACancelEndsTheSaveAndRemovesThePartFile)
+{
+    Save save;
+    save.host.AnswerStreamed(Address, Serving());
+    std::size_t calls = 0;
+    save.order.target = Target;
+    const SaveResult result = SaveFile(
+        save.host, save.order, [&](const SaveProgress&) { ++calls; }, [&] { return calls >= 3; });
+    EXPECT_EQ(result.end, SaveEnd::Cancelled);
+    EXPECT_FALSE(save.PartKept());
+    EXPECT_EQ(save.Saved(), nullptr);
+
+    Save pausing;
+    pausing.host.AnswerStreamed(Address, CutAfter(1000));
+    pausing.host.CancelWaits();
+    EXPECT_EQ(pausing.Run().end, SaveEnd::Cancelled) << "a pause cut short";
+    EXPECT_FALSE(pausing.PartKept());
+}
+
+TEST(SaveFile, OtherAnswersAndFailuresEndTheSaveWithWordsAUserUnderstands)
+{
+    Save server;
+    server.host.AnswerStreamed(Address, Status(500));
+    EXPECT_EQ(server.Run(), (SaveResult {SaveEnd::Failed, SaveFault::Other, 500}));
+
+    Save unopened;
+    unopened.host.Disk().opens = false;
+    EXPECT_EQ(unopened.Run().fault, SaveFault::CannotWrite);
+
+    EXPECT_EQ(FaultWords(SaveFault::DiskFull, 0).bytes, "磁盘空间不足");
+    EXPECT_EQ(FaultWords(SaveFault::Refused, 403).bytes, "服务器拒绝 (403)");
+    EXPECT_EQ(FaultWords(SaveFault::ConnectionLost, 0).bytes, "网络中断");
+    EXPECT_EQ(FaultWords(SaveFault::Other, 500).bytes, "服务器的回答无法使用 (500)");
+}
+
+} // namespace
