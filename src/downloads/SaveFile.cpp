@@ -13,6 +13,13 @@ constexpr int Tries = 5;
 constexpr std::chrono::milliseconds FirstPause {1000};
 constexpr std::chrono::milliseconds WaitStep {100};
 
+// A server's text as the note keeps it: bytes that are no UTF-8 (a header may hold any) each
+// become U+FFFD, so that a text read back from the note and one just received compare alike.
+std::string AsKept(const std::string& text)
+{
+    return json::parse(json(text).dump(-1, ' ', false, json::error_handler_t::replace)).get<std::string>();
+}
+
 // What says that the bytes of a part file belong to the file at an address: kept beside it.
 struct FileIdentity {
     std::string address; // less its query, which expires
@@ -25,7 +32,7 @@ struct FileIdentity {
         json note {{"address", address}, {"etag", entityTag}, {"last-modified", lastModified}};
         if (total)
             note["total"] = *total;
-        return note.dump();
+        return note.dump(-1, ' ', false, json::error_handler_t::replace);
     }
 
     static FileIdentity From(const std::string& note)
@@ -48,7 +55,7 @@ struct FileIdentity {
     {
         const auto differ
             = [](const std::string& a, const std::string& b) { return !a.empty() && !b.empty() && a != b; };
-        return !differ(entityTag, head.entityTag) && !differ(lastModified, head.lastModified)
+        return !differ(entityTag, AsKept(head.entityTag)) && !differ(lastModified, AsKept(head.lastModified))
             && !(total && headTotal && *total != *headTotal);
     }
 };
@@ -101,8 +108,8 @@ public:
         if (!part_)
             return Failed(SaveFault::CannotWrite);
         identity_ = FileIdentity::From(part_->Note());
-        if (identity_.address != WithoutQuery(address_) || part_->Size() == 0)
-            StartAgain(FileIdentity {WithoutQuery(address_), {}, {}, {}});
+        if (identity_.address != KeptAddress() || part_->Size() == 0)
+            StartAgain(FileIdentity {KeptAddress(), {}, {}, {}});
         if (const auto deadline = DeadlineOf(address_);
             deadline && *deadline <= host_.UnixTime() && !Refresh())
             return Failed(SaveFault::Expired);
@@ -122,7 +129,7 @@ public:
                 continue;
             }
             if (answer.status == 416) {
-                StartAgain(FileIdentity {WithoutQuery(address_), {}, {}, answer.rangeTotal});
+                StartAgain(FileIdentity {KeptAddress(), {}, {}, answer.rangeTotal});
                 if (++failures > Tries)
                     return Failed(SaveFault::Other);
                 continue;
@@ -145,6 +152,8 @@ public:
     }
 
 private:
+    std::string KeptAddress() const { return AsKept(WithoutQuery(address_)); }
+
     StreamedAnswer Ask()
     {
         const std::uint64_t from = part_->Size();
@@ -153,7 +162,7 @@ private:
         if (from > 0)
             request.headers.push_back("Range: bytes=" + std::to_string(from) + "-");
         bool first = true;
-        return host_.HttpGetStreamed(
+        const StreamedAnswer answer = host_.HttpGetStreamed(
             request,
             [&](const StreamedAnswer& head, const char* data, std::size_t length) {
                 if (first && !Accept(head, from))
@@ -162,6 +171,10 @@ private:
                 return Keep(data, length);
             },
             [this] { return !cancelled_(); });
+        // An answer without a body still says what the part file holds from now on.
+        if (first && (answer.status == 200 || answer.status == 206))
+            Accept(answer, from);
+        return answer;
     }
 
     // Whether the answer's body goes on from the part file's end: a 206 from that byte of the
@@ -171,12 +184,12 @@ private:
     {
         const std::optional<std::uint64_t> total = TotalOf(head);
         if (head.status == 206 && (head.rangeStart != from || !identity_.Describes(head, total))) {
-            StartAgain(FileIdentity {WithoutQuery(address_), {}, {}, {}});
+            StartAgain(FileIdentity {KeptAddress(), {}, {}, {}});
             restartNow_ = true;
             return false;
         }
         total_ = total;
-        identity_ = FileIdentity {WithoutQuery(address_), head.entityTag, head.lastModified, total};
+        identity_ = FileIdentity {KeptAddress(), AsKept(head.entityTag), AsKept(head.lastModified), total};
         if (head.status == 206)
             part_->WriteNote(identity_.Note());
         else
@@ -206,7 +219,7 @@ private:
         if (!fresh)
             return false;
         address_ = *fresh;
-        identity_.address = WithoutQuery(address_);
+        identity_.address = KeptAddress();
         part_->WriteNote(identity_.Note());
         return true;
     }

@@ -162,6 +162,31 @@ TEST(SaveFile, StartsAgainFromNothingWhenTheServerSendsTheWholeFileOr416OrAnothe
     EXPECT_THAT(beyond.Ranges(), ElementsAre("bytes=2000000-", ""));
 }
 
+// Found by fuzzing: a head whose text is no UTF-8 ended the program, and an answer without a
+// body left an older part file to become the target.
+TEST(SaveFile, WhateverTheServersHeadHoldsThePartFileEndsAsTheFileItServed)
+{
+    StreamedReply oddTag = CutAfter(300'000);
+    oddTag.entityTag = "\"\x81\xfe\"";
+    Save save;
+    save.host.AnswerStreamed(Address, oddTag);
+    StreamedReply rest = Serving();
+    rest.entityTag = oddTag.entityTag;
+    save.host.AnswerStreamedThen(Address, rest);
+    EXPECT_EQ(save.Run().end, SaveEnd::Done);
+    EXPECT_EQ(*save.Saved(), Video);
+    EXPECT_EQ(save.Ranges().back(), "bytes=300000-") << "the same tag read back from the note";
+
+    Save empty;
+    empty.host.Disk().parts[Target]
+        = {FileOf(5), R"({"address":"https://upos-sz-mirrorcos.bilivideo.com/v.mp4"})"};
+    StreamedReply nothing = Serving(Bytes());
+    nothing.honoursRange = false;
+    empty.host.AnswerStreamed(Address, nothing);
+    EXPECT_EQ(empty.Run().end, SaveEnd::Done);
+    EXPECT_EQ(*empty.Saved(), Bytes()) << "the whole file the server sent: none";
+}
+
 TEST(SaveFile, APartFileOfAnotherAddressIsNotTakenUp)
 {
     Save save;

@@ -1,0 +1,49 @@
+// A save fed with any kept note and part file, and any sequence of answers, through the fake Host.
+#include "FuzzInput.h"
+#include "downloads/SaveFile.h"
+#include "support/FakeHost.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzInput input(data, size);
+    const std::string address = "https://files.example/v.mp4?deadline=" + input.Next();
+    const std::filesystem::path target = "/videos/v.mp4";
+    FakeHost host;
+    const Text note = input.Next();
+    const Text kept = input.Next();
+    host.Disk().parts[target] = {Bytes(kept.begin(), kept.end()), note};
+    host.Disk().free = static_cast<std::size_t>(static_cast<unsigned char>(input.SmallNumber())) * 97 + 1;
+    const Text file = input.Next();
+    const Bytes served(file.begin(), file.end());
+    for (int turn = 0; turn < 8; ++turn) {
+        StreamedReply reply;
+        reply.body = served;
+        const int what = input.SmallNumber();
+        reply.status = what % 7 == 0 ? 200
+            : what % 7 == 1          ? 403
+            : what % 7 == 2          ? 404
+            : what % 7 == 3          ? 500
+                                     : 200;
+        reply.honoursRange = what % 5 != 0;
+        if (what % 3 == 0)
+            reply.cutAfter = static_cast<std::size_t>(static_cast<unsigned char>(input.SmallNumber()));
+        reply.entityTag = input.Next();
+        host.AnswerStreamedThen(address.substr(0, address.find('?')), reply);
+    }
+    std::uint64_t lastDone = 0;
+    bool ordered = true;
+    const SaveOrder order {address, "r", "u", target, nullptr};
+    const SaveResult result = SaveFile(
+        host, order,
+        [&](const SaveProgress& progress) {
+            ordered = ordered && (progress.done >= lastDone || progress.done <= 64 * 1024);
+            lastDone = progress.done;
+        },
+        [] { return false; });
+    if (result.end == SaveEnd::Done)
+        Require(host.Disk().files.at(target) == served);
+    else
+        Require(!host.Disk().files.contains(target));
+    Require(host.StreamedRequests().size() <= 16);
+    return 0;
+}
