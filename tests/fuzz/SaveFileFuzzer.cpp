@@ -1,5 +1,7 @@
-// A save fed with any kept note and part file, and any sequence of answers, through the fake Host.
+// A save fed with any kept note and part file, and any sequence of answers, through the fake Host;
+// and the file name proposed for any title, id and address.
 #include "FuzzInput.h"
+#include "downloads/FileNames.h"
 #include "downloads/SaveFile.h"
 #include "support/FakeHost.h"
 
@@ -45,5 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     else
         Require(!host.Disk().files.contains(target));
     Require(host.StreamedRequests().size() <= 16);
+
+    const std::string name
+        = ProposedFileName({note, static_cast<int>(served.size() % 3), kept, address + file});
+    Require(!name.empty() && name.size() < 120 && name.find_first_of("/\\:*?\"<>|") == std::string::npos);
+    Require(name.front() != ' ' && name.front() != '.');
+    for (const char character : name)
+        Require(static_cast<unsigned char>(character) >= 0x20 && character != 0x7F);
     return 0;
 }
