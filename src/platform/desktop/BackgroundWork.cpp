@@ -2,6 +2,8 @@
 
 #include <QEventLoop>
 
+#include <algorithm>
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -73,49 +75,89 @@ BackgroundWork::~BackgroundWork()
 
 bool BackgroundWork::StartPlay(Job play)
 {
-    if (!Start(Kind::Play, std::move(play)))
+    if (!Start({Kind::Play, 0}, std::move(play)))
         return false;
     inputGuard_.SetOn(true);
     return true;
 }
 
-bool BackgroundWork::Start(Kind kind, Job job)
+int BackgroundWork::QueueSave(Job save)
 {
-    Lane& lane = lanes_[kind];
+    if (stopped_)
+        return 0;
+    waitingSaves_.push_back({++lastSave_, std::move(save)});
+    StartWaitingSaves();
+    return lastSave_;
+}
+
+void BackgroundWork::StartWaitingSaves()
+{
+    for (int slot = 0; slot < SavesAtOnce && !waitingSaves_.empty(); ++slot) {
+        if (Start({Kind::Save, slot}, waitingSaves_.front().job, waitingSaves_.front().number))
+            waitingSaves_.erase(waitingSaves_.begin());
+    }
+}
+
+void BackgroundWork::CancelSave(int number)
+{
+    std::erase_if(waitingSaves_, [number](const WaitingSave& save) { return save.number == number; });
+    for (auto& [id, lane] : lanes_)
+        if (id.kind == Kind::Save && lane.running && lane.number == number && lane.job.cancel)
+            lane.job.cancel();
+}
+
+bool BackgroundWork::Start(LaneId id, Job job, int number)
+{
+    Lane& lane = lanes_[id];
     if (stopped_ || lane.running)
         return false;
     if (!lane.worker)
         lane.worker = std::make_unique<Worker>();
     lane.running = true;
+    lane.number = number;
     lane.job = job;
-    lane.worker->Run([this, kind, run = std::move(job.run)] {
+    lane.worker->Run([this, id, run = std::move(job.run)] {
         run();
-        QMetaObject::invokeMethod(this, [this, kind] { Ended(kind); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, id] { Ended(id); }, Qt::QueuedConnection);
     });
     return true;
 }
 
 bool BackgroundWork::Running(Kind kind) const
 {
-    const auto lane = lanes_.find(kind);
-    return lane != lanes_.end() && lane->second.running;
+    return std::any_of(lanes_.begin(), lanes_.end(),
+        [kind](const auto& entry) { return entry.first.kind == kind && entry.second.running; });
+}
+
+int BackgroundWork::SavesRunning() const
+{
+    return static_cast<int>(std::count_if(lanes_.begin(), lanes_.end(),
+        [](const auto& entry) { return entry.first.kind == Kind::Save && entry.second.running; }));
+}
+
+int BackgroundWork::SavesWaiting() const
+{
+    return static_cast<int>(waitingSaves_.size());
 }
 
 bool BackgroundWork::Idle() const
 {
-    for (const auto& [kind, lane] : lanes_)
+    for (const auto& [id, lane] : lanes_)
         if (lane.running)
             return false;
-    return true;
+    return waitingSaves_.empty();
 }
 
-void BackgroundWork::Ended(Kind kind)
+void BackgroundWork::Ended(LaneId id)
 {
-    Lane& lane = lanes_[kind];
+    Lane& lane = lanes_[id];
     lane.running = false;
     lane.job = {};
-    if (kind == Kind::Play)
+    if (id.kind == Kind::Play)
         inputGuard_.SetOn(false);
+    if (id.kind == Kind::Save)
+        StartWaitingSaves();
     if (!Idle())
         return;
     if (waitingUntilIdle_)
@@ -126,12 +168,19 @@ void BackgroundWork::Ended(Kind kind)
 
 void BackgroundWork::CancelAll(std::function<void()> then)
 {
+    CancelRunning();
     if (Idle()) {
         then();
         return;
     }
     whenIdle_.push_back(std::move(then));
-    for (auto& [kind, lane] : lanes_)
+}
+
+// The saves that wait are dropped first, so that none starts in the place of one cancelled.
+void BackgroundWork::CancelRunning()
+{
+    waitingSaves_.clear();
+    for (auto& [id, lane] : lanes_)
         if (lane.running && lane.job.cancel)
             lane.job.cancel();
 }
@@ -153,9 +202,7 @@ void BackgroundWork::Stop()
     if (stopped_)
         return;
     stopped_ = true;
-    for (auto& [kind, lane] : lanes_)
-        if (lane.running && lane.job.cancel)
-            lane.job.cancel();
+    CancelRunning();
     lanes_.clear();
     whenIdle_.clear();
     inputGuard_.SetOn(false);

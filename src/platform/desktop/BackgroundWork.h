@@ -13,16 +13,19 @@ class QEventLoop;
 class QWidget;
 
 // The one owner of the work that outlives a click and runs beside the window, so that the
-// window's thread only runs the window. Each kind of job has a thread of its own, kept for the
-// owner's life so that what a thread keeps (script engines, converters) is made once, and runs
-// one job of its kind at a time. Every job can be cancelled. Stop cancels every job and joins
+// window's thread only runs the window. Each kind of job has threads of its own, kept for the
+// owner's life so that what a thread keeps (script engines, converters) is made once: one Play
+// at a time, and up to SavesAtOnce saves, the others waiting their turn. Every job can be
+// cancelled. Stop cancels every job and joins
 // every thread; it is called before anything that a job touches goes. All of it is used on the
 // window's thread.
 class BackgroundWork : public QObject {
 public:
     enum class Kind {
         Play,
+        Save,
     };
+    static constexpr int SavesAtOnce = 2;
 
     struct Job {
         // On the job's thread.
@@ -40,11 +43,17 @@ public:
     // Starts a Play unless one is running (false then, and nothing done). While it runs, the
     // user's input to the window is dropped.
     bool StartPlay(Job play);
+    // Queues a save, which starts at once unless SavesAtOnce saves run; gives its number.
+    int QueueSave(Job save);
+    // Cancels the save: one waiting is dropped without starting, one running is cancelled.
+    void CancelSave(int number);
     bool Running(Kind kind) const;
+    int SavesRunning() const;
+    int SavesWaiting() const;
     bool Idle() const;
 
-    // Cancels every job; `then` runs on the window's thread once none is running, at once when
-    // none is.
+    // Cancels every job, and drops the saves that wait; `then` runs on the window's thread once none is
+    // running, at once when none is.
     void CancelAll(std::function<void()> then);
     // Handles the window's events until no job is running.
     void WaitUntilIdle();
@@ -53,16 +62,31 @@ public:
 
 private:
     class Worker;
+    // A thread of one kind of job: the Play's, or one of the saves'.
+    struct LaneId {
+        Kind kind;
+        int slot;
+        auto operator<=>(const LaneId&) const = default;
+    };
     struct Lane {
         std::unique_ptr<Worker> worker;
         Job job;
+        int number = 0; // a save's
         bool running = false;
     };
+    struct WaitingSave {
+        int number;
+        Job job;
+    };
 
-    bool Start(Kind kind, Job job);
-    void Ended(Kind kind);
+    bool Start(LaneId id, Job job, int number = 0);
+    void StartWaitingSaves();
+    void Ended(LaneId id);
+    void CancelRunning();
 
-    std::map<Kind, Lane> lanes_;
+    std::map<LaneId, Lane> lanes_;
+    std::vector<WaitingSave> waitingSaves_;
+    int lastSave_ = 0;
     InputGuard inputGuard_;
     std::vector<std::function<void()>> whenIdle_;
     QEventLoop* waitingUntilIdle_ = nullptr;

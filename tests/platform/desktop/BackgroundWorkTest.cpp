@@ -1,0 +1,118 @@
+#include "platform/desktop/BackgroundWork.h"
+
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A job that runs until it is let go or cancelled, and says whether it started.
+struct HeldJob {
+    std::atomic<bool> started = false;
+    std::atomic<bool> released = false;
+    std::atomic<bool> cancelled = false;
+
+    BackgroundWork::Job Job()
+    {
+        return {[this] {
+                    started = true;
+                    while (!released && !cancelled)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                },
+            [this] { cancelled = true; }};
+    }
+};
+
+class BackgroundWorkTest : public testing::Test {
+protected:
+    BackgroundWorkTest()
+        : work(window)
+    {
+        for (auto& job : jobs)
+            job = std::make_unique<HeldJob>();
+    }
+
+    bool Soon(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 5'000); }
+
+    QWidget window;
+    BackgroundWork work;
+    std::unique_ptr<HeldJob> jobs[4];
+};
+
+TEST_F(BackgroundWorkTest, RunsTwoSavesAtOnceAndStartsTheNextWhenOneEnds)
+{
+    for (auto& job : jobs)
+        work.QueueSave(job->Job());
+    EXPECT_TRUE(Soon([&] { return jobs[0]->started && jobs[1]->started; }));
+    EXPECT_EQ(work.SavesRunning(), 2);
+    EXPECT_EQ(work.SavesWaiting(), 2);
+    EXPECT_FALSE(jobs[2]->started);
+
+    jobs[1]->released = true;
+    EXPECT_TRUE(Soon([&] { return jobs[2]->started.load(); }));
+    EXPECT_FALSE(jobs[3]->started) << "still two at once";
+    for (auto& job : jobs)
+        job->released = true;
+    work.WaitUntilIdle();
+    EXPECT_TRUE(jobs[3]->started);
+    EXPECT_TRUE(work.Idle());
+}
+
+TEST_F(BackgroundWorkTest, ASaveCancelledWhileWaitingNeverStartsAndOneRunningIsCancelled)
+{
+    const int first = work.QueueSave(jobs[0]->Job());
+    work.QueueSave(jobs[1]->Job());
+    const int third = work.QueueSave(jobs[2]->Job());
+    EXPECT_TRUE(Soon([&] { return jobs[0]->started && jobs[1]->started; }));
+    work.CancelSave(third);
+    work.CancelSave(first);
+    EXPECT_TRUE(jobs[0]->cancelled);
+    EXPECT_FALSE(jobs[1]->cancelled);
+    EXPECT_EQ(work.SavesWaiting(), 0);
+    jobs[1]->released = true;
+    work.WaitUntilIdle();
+    EXPECT_FALSE(jobs[2]->started);
+}
+
+TEST_F(BackgroundWorkTest, AllJobsAreCancelledAndTheWaitingSavesDropped)
+{
+    EXPECT_TRUE(work.StartPlay(jobs[0]->Job()));
+    for (int index = 1; index < 4; ++index)
+        work.QueueSave(jobs[index]->Job());
+    EXPECT_TRUE(Soon([&] { return jobs[1]->started && jobs[2]->started; }));
+    EXPECT_TRUE(work.Running(BackgroundWork::Kind::Play)) << "a Play beside the saves";
+    bool idle = false;
+    work.CancelAll([&] { idle = true; });
+    EXPECT_TRUE(Soon([&] { return idle; }));
+    EXPECT_TRUE(jobs[0]->cancelled && jobs[1]->cancelled && jobs[2]->cancelled);
+    EXPECT_FALSE(jobs[3]->started);
+
+    work.QueueSave(jobs[3]->Job());
+    work.Stop();
+    EXPECT_TRUE(work.Idle());
+    EXPECT_EQ(work.QueueSave(jobs[3]->Job()), 0) << "nothing starts once stopped";
+}
+
+// Saves that end while everything is cancelled leave their places to none of the waiting ones.
+TEST_F(BackgroundWorkTest, NoWaitingSaveTakesThePlaceOfOneThatEndsDuringACancel)
+{
+    work.QueueSave(jobs[0]->Job());
+    work.QueueSave(jobs[1]->Job());
+    work.QueueSave(jobs[2]->Job());
+    EXPECT_TRUE(Soon([&] { return jobs[0]->started && jobs[1]->started; }));
+    jobs[0]->released = true;
+    jobs[1]->released = true;
+    bool idle = false;
+    work.CancelAll([&] { idle = true; });
+    EXPECT_TRUE(Soon([&] { return idle; }));
+    EXPECT_FALSE(jobs[2]->started);
+}
+
+} // namespace
