@@ -42,7 +42,8 @@ enum class ErrorStatus {
 // - an operation without a result (writing a caption, adding a row, the player, the browser) may
 //   return before it is carried out: what the caller sees through a later operation already
 //   shows it;
-// - HttpGet, HttpGetSideBySide, AnnounceGet, Wait and the cache files run on the caller's thread.
+// - HttpGet, HttpGetSideBySide, HttpGetStreamed, AnnounceGet, Wait, the cache files and the part
+//   files run on the caller's thread.
 // A Play is cancelled when the window goes while it runs: the transfer under way ends, its message
 // box closes, and from then on its calls carry out nothing and return at once with the empty
 // result (the empty text, no bytes, no rows, no file, no answer, false).

@@ -322,6 +322,8 @@ private:
     void AskFileCoverAndComments(const VideoDetails& details, int part, double startSeconds)
     {
         const std::uint64_t cid = details.parts[static_cast<std::size_t>(part - 1)].cid;
+        bvId_ = details.bvId;
+        cid_ = cid;
         const std::string cover = CoverAddress(details.cover);
         std::vector<Call> calls = {
             {FileAddressApi,
@@ -353,6 +355,8 @@ private:
             return;
         }
         site_.media = {addresses, SiteReferrer, BrowserUserAgent, startSeconds};
+        site_.mediaBvId = bvId_;
+        site_.mediaCid = cid_;
         host_.WriteEditText(Control::下载地址框, Utf8 {addresses.front()});
         host_.WritePlayerMedia(Control::播放器, site_.media);
     }
@@ -380,6 +384,8 @@ private:
     MainSiteState& site_;
     CommentStore& comments_;
     bool told_ = false;
+    std::string bvId_; // of the part whose file is asked for
+    std::uint64_t cid_ = 0;
 };
 
 } // namespace
@@ -406,6 +412,20 @@ std::string FileAddressRequest(
 std::string MainSiteCommentRequest(std::uint64_t avNumber)
 {
     return ApiSite + CommentApi + "?type=1&pn=1&oid=" + std::to_string(avNumber) + "&sort=1";
+}
+
+std::optional<std::string> FreshFileAddress(Host& host, MainSiteState& site)
+{
+    if (site.mediaBvId.empty() || site.pauses.Left(FileAddressApi, host.UnixTime()))
+        return std::nullopt;
+    const std::string url = FileAddressRequest(site.mediaBvId, site.mediaCid, site.identity, host.UnixTime());
+    const ServiceAnswer answer
+        = ReadServiceAnswer(host.HttpGet(WebRequest {url, HeaderFieldsFor(url, site.identity), true}));
+    const std::vector<std::string> addresses = PeerNodesLast(ReadFileAddresses(answer.data));
+    if (!answer.Succeeded() || addresses.empty())
+        return std::nullopt;
+    site.media.addresses = addresses;
+    return addresses.front();
 }
 
 void PlayMainSitePage(Host& host, MainSiteState& site, CommentStore& comments, const PastedAddress& pasted)

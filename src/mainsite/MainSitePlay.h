@@ -6,13 +6,20 @@
 #include "mainsite/Identity.h"
 #include "mainsite/Refusals.h"
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 // What the program keeps of the main site for the whole run.
 struct MainSiteState {
     Identity identity;
     bool identityRead = false; // whether the identity file was read yet
     Pauses pauses;
-    // The video file of the last Play that found one, with what every fetch of it must send.
+    // The video file of the last Play that found one, with what every fetch of it must send,
+    // and the video and part it belongs to.
     MediaRequest media;
+    std::string mediaBvId;
+    std::uint64_t mediaCid = 0;
 };
 
 // The requests of a main-site Play, in UTF-8.
@@ -22,6 +29,11 @@ std::string FileAddressRequest(
 std::string MainSiteCommentRequest(std::uint64_t avNumber);
 extern const std::string DeviceIdRequest;
 extern const std::string SigningKeyRequest;
+
+// The file of the last Play that found one, asked for afresh (its addresses expire): the address
+// the box would show, with `site.media` renewed; nothing when there is no such file, the service
+// refuses, or its play-address API is paused.
+std::optional<std::string> FreshFileAddress(Host& host, MainSiteState& site);
 
 // Plays the main-site page at `pasted` as the short-video Play plays its pages: the player
 // closed and the comments emptied first, then the details, the file's address, the cover and
