@@ -93,11 +93,11 @@ std::optional<std::uint64_t> TotalOf(const StreamedAnswer& head)
 class Saving {
 public:
     Saving(Host& host, const SaveOrder& order, const std::function<void(const SaveProgress&)>& progress,
-        const std::function<bool()>& cancelled)
+        const std::function<SaveStop()>& stop)
         : host_(host)
         , order_(order)
         , progress_(progress)
-        , cancelled_(cancelled)
+        , stop_(stop)
         , address_(order.address)
     {
     }
@@ -116,8 +116,8 @@ public:
         std::chrono::milliseconds pause = FirstPause;
         for (int failures = 0;;) {
             const StreamedAnswer answer = Ask();
-            if (cancelled_())
-                return Cancel();
+            if (Stopping())
+                return End();
             if (diskFault_ != FileFault::None)
                 return Failed(
                     diskFault_ == FileFault::DiskFull ? SaveFault::DiskFull : SaveFault::CannotWrite);
@@ -146,7 +146,7 @@ public:
             if (++failures > Tries)
                 return Failed(SaveFault::ConnectionLost);
             if (!Pause(pause))
-                return Cancel();
+                return End();
             pause *= 2;
         }
     }
@@ -170,7 +170,7 @@ private:
                 first = false;
                 return Keep(data, length);
             },
-            [this] { return !cancelled_(); });
+            [this] { return !Stopping(); });
         // An answer without a body still says what the part file holds from now on.
         if (first && (answer.status == 200 || answer.status == 206))
             Accept(answer, from);
@@ -227,9 +227,9 @@ private:
     bool Pause(std::chrono::milliseconds pause)
     {
         for (auto waited = std::chrono::milliseconds::zero(); waited < pause; waited += WaitStep)
-            if (cancelled_() || !host_.Wait(WaitStep))
+            if (Stopping() || !host_.Wait(WaitStep))
                 return false;
-        return !cancelled_();
+        return !Stopping();
     }
 
     SaveResult Finish()
@@ -239,21 +239,27 @@ private:
         const FileFault fault = part_->Finish();
         if (fault != FileFault::None)
             return Failed(fault == FileFault::DiskFull ? SaveFault::DiskFull : SaveFault::CannotWrite);
-        return {SaveEnd::Done, SaveFault::None, status_};
+        return {SaveState::Done, SaveFault::None, status_};
     }
 
-    SaveResult Cancel()
+    bool Stopping() const { return stop_() != SaveStop::No; }
+
+    // A cancel throws away what came; any other end keeps it for a later save.
+    SaveResult End()
     {
-        part_->Remove();
-        return {SaveEnd::Cancelled, SaveFault::None, status_};
+        if (stop_() == SaveStop::Cancel) {
+            part_->Remove();
+            return {SaveState::Cancelled, SaveFault::None, status_};
+        }
+        return {SaveState::Stopped, SaveFault::None, status_};
     }
 
-    SaveResult Failed(SaveFault fault) const { return {SaveEnd::Failed, fault, status_}; }
+    SaveResult Failed(SaveFault fault) const { return {SaveState::Failed, fault, status_}; }
 
     Host& host_;
     const SaveOrder& order_;
     const std::function<void(const SaveProgress&)>& progress_;
-    const std::function<bool()>& cancelled_;
+    const std::function<SaveStop()>& stop_;
     std::string address_;
     std::unique_ptr<PartFile> part_;
     FileIdentity identity_;
@@ -267,9 +273,9 @@ private:
 } // namespace
 
 SaveResult SaveFile(Host& host, const SaveOrder& order,
-    const std::function<void(const SaveProgress&)>& progress, const std::function<bool()>& cancelled)
+    const std::function<void(const SaveProgress&)>& progress, const std::function<SaveStop()>& stop)
 {
-    return Saving(host, order, progress, cancelled).Run();
+    return Saving(host, order, progress, stop).Run();
 }
 
 Utf8 FaultWords(SaveFault fault, long status)

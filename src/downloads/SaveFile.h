@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Host.h"
+#include "core/Saves.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -22,8 +23,6 @@ struct SaveOrder {
     std::function<std::optional<std::string>()> freshAddress;
 };
 
-enum class SaveEnd { Done, Cancelled, Failed };
-
 enum class SaveFault {
     None,
     DiskFull,
@@ -34,27 +33,22 @@ enum class SaveFault {
     Other, // any other status or failure
 };
 
-struct SaveProgress {
-    std::uint64_t done = 0;
-    std::optional<std::uint64_t> total;
-};
-
 struct SaveResult {
-    SaveEnd end = SaveEnd::Failed;
+    SaveState end = SaveState::Failed; // Done, Cancelled, Stopped or Failed
     SaveFault fault = SaveFault::None;
     long status = 0; // the last answer's
     bool operator==(const SaveResult&) const = default;
 };
 
 // Saves the file at the order's address to its target, telling `progress` as bytes arrive;
-// ends, and removes the part file, as soon as `cancelled` says so. A transfer that breaks off is
-// taken up again after a pause that grows (1 s, 2 s, 4 s, 8 s, 16 s), from the bytes already in
-// the part file, with a Range request; the part file is started again from nothing when the
-// server sends the whole file, answers 416, or describes another file (its ETag, Last-Modified
-// or size, or the address less its query, differ from the note kept beside the part file). A
-// full disk keeps the part file, so that a later save goes on from it.
+// ends as soon as `stop` says so, removing the part file for a cancel and keeping it otherwise. A transfer
+// that breaks off is taken up again after a pause that grows (1 s, 2 s, 4 s, 8 s, 16 s), from the bytes
+// already in the part file, with a Range request; the part file is started again from nothing when the server
+// sends the whole file, answers 416, or describes another file (its ETag, Last-Modified or size, or the
+// address less its query, differ from the note kept beside the part file). A full disk keeps the part file,
+// so that a later save goes on from it.
 SaveResult SaveFile(Host& host, const SaveOrder& order,
-    const std::function<void(const SaveProgress&)>& progress, const std::function<bool()>& cancelled);
+    const std::function<void(const SaveProgress&)>& progress, const std::function<SaveStop()>& stop);
 
 // What the user is told of a failed save, such as "磁盘空间不足".
 Utf8 FaultWords(SaveFault fault, long status);

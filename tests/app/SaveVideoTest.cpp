@@ -53,7 +53,7 @@ protected:
     {
         const SaveOrder order {address, "https://www.bilibili.com/", "Browser/2", target, nullptr};
         return SaveFile(
-            program.host(), order, [](const SaveProgress&) {}, [] { return false; });
+            program.host(), order, [](const SaveProgress&) {}, [] { return SaveStop::No; });
     }
 
     Bytes video;
@@ -69,8 +69,8 @@ TEST_F(SaveVideo, AConnectionDroppedPartWayIsTakenUpAndTheFileIsRightByteForByte
     std::ofstream(target) << "an older file of that name";
 
     // The server drops every connection after 2 MB; each try goes on from the part file.
-    EXPECT_EQ(
-        Save(program, service.Url("/drops.mp4"), target), (SaveResult {SaveEnd::Done, SaveFault::None, 206}));
+    EXPECT_EQ(Save(program, service.Url("/drops.mp4"), target),
+        (SaveResult {SaveState::Done, SaveFault::None, 206}));
     EXPECT_EQ(Read(target), video);
     EXPECT_FALSE(std::filesystem::exists(target.string() + ".part"));
     EXPECT_FALSE(std::filesystem::exists(target.string() + ".part.note"));
@@ -88,8 +88,8 @@ TEST_F(SaveVideo, WithoutTheSitesReferrerTheServerRefusesAndNoFileIsMade)
     const std::filesystem::path target = folder.filePath("video.mp4").toStdString();
     const SaveOrder order {service.Url("/v.mp4"), "https://elsewhere.example/", "Browser/2", target, nullptr};
     const SaveResult result = SaveFile(
-        program.host(), order, [](const SaveProgress&) {}, [] { return false; });
-    EXPECT_EQ(result, (SaveResult {SaveEnd::Failed, SaveFault::Refused, 403}));
+        program.host(), order, [](const SaveProgress&) {}, [] { return SaveStop::No; });
+    EXPECT_EQ(result, (SaveResult {SaveState::Failed, SaveFault::Refused, 403}));
     EXPECT_FALSE(std::filesystem::exists(target));
 }
 
@@ -111,7 +111,7 @@ TEST_F(SaveVideo, AFullDiskFailsTheSaveKeepsThePartFileAndLeavesNoTarget)
 
     // Room made, the save goes on from the part file.
     std::filesystem::remove(disk.Folder() / "filler");
-    EXPECT_EQ(Save(program, service.Url("/v.mp4"), target).end, SaveEnd::Done);
+    EXPECT_EQ(Save(program, service.Url("/v.mp4"), target).end, SaveState::Done);
     EXPECT_EQ(Read(target), video);
     const auto requests = service.Requests();
     EXPECT_EQ(

@@ -55,7 +55,7 @@ struct Save {
     {
         return SaveFile(
             host, order, [this](const SaveProgress& now) { progress.push_back(now); },
-            [this] { return cancel; });
+            [this] { return cancel ? SaveStop::Cancel : SaveStop::No; });
     }
 
     // The Range field of each request, or "" for none.
@@ -79,7 +79,7 @@ struct Save {
     bool PartKept() { return host.Disk().parts.contains(Target); }
 };
 
-const SaveResult Done {SaveEnd::Done, SaveFault::None, 200};
+const SaveResult Done {SaveState::Done, SaveFault::None, 200};
 
 TEST(SaveFile, SavesTheWholeFileWithTheHeaderFieldsThePlayerSends)
 {
@@ -103,7 +103,7 @@ TEST(SaveFile, ATransferThatBreaksOffGoesOnFromItsBytesAfterAGrowingPause)
     save.host.AnswerStreamed(Address, CutAfter(300'000));
     save.host.AnswerStreamedThen(Address, CutAfter(200'000));
     save.host.AnswerStreamedThen(Address, Serving());
-    EXPECT_EQ(save.Run(), (SaveResult {SaveEnd::Done, SaveFault::None, 206}));
+    EXPECT_EQ(save.Run(), (SaveResult {SaveState::Done, SaveFault::None, 206}));
     EXPECT_EQ(*save.Saved(), Video) << "byte for byte";
     EXPECT_THAT(save.Ranges(), ElementsAre("", "bytes=300000-", "bytes=500000-"));
     long waited = 0;
@@ -124,7 +124,7 @@ TEST(SaveFile, GivesUpAfterFiveBreaksAndKeepsWhatCame)
 
     // A later save of the same address to the same file goes on from there.
     save.host.AnswerStreamed(Address, Serving());
-    EXPECT_EQ(save.Run().end, SaveEnd::Done);
+    EXPECT_EQ(save.Run().end, SaveState::Done);
     EXPECT_EQ(*save.Saved(), Video);
     EXPECT_EQ(save.Ranges().back(), "bytes=600000-");
 }
@@ -148,7 +148,7 @@ TEST(SaveFile, StartsAgainFromNothingWhenTheServerSendsTheWholeFileOr416OrAnothe
         Save save;
         save.host.AnswerStreamed(Address, CutAfter(400'000));
         save.host.AnswerStreamedThen(Address, c.second);
-        EXPECT_EQ(save.Run().end, SaveEnd::Done);
+        EXPECT_EQ(save.Run().end, SaveState::Done);
         EXPECT_EQ(*save.Saved(), c.second.body);
         EXPECT_EQ(save.Ranges(), c.ranges);
     }
@@ -157,7 +157,7 @@ TEST(SaveFile, StartsAgainFromNothingWhenTheServerSendsTheWholeFileOr416OrAnothe
     beyond.host.Disk().parts[Target]
         = {FileOf(2'000'000), R"({"address":"https://upos-sz-mirrorcos.bilivideo.com/v.mp4"})"};
     beyond.host.AnswerStreamed(Address, Serving());
-    EXPECT_EQ(beyond.Run().end, SaveEnd::Done);
+    EXPECT_EQ(beyond.Run().end, SaveState::Done);
     EXPECT_EQ(*beyond.Saved(), Video);
     EXPECT_THAT(beyond.Ranges(), ElementsAre("bytes=2000000-", ""));
 }
@@ -173,7 +173,7 @@ TEST(SaveFile, WhateverTheServersHeadHoldsThePartFileEndsAsTheFileItServed)
     StreamedReply rest = Serving();
     rest.entityTag = oddTag.entityTag;
     save.host.AnswerStreamedThen(Address, rest);
-    EXPECT_EQ(save.Run().end, SaveEnd::Done);
+    EXPECT_EQ(save.Run().end, SaveState::Done);
     EXPECT_EQ(*save.Saved(), Video);
     EXPECT_EQ(save.Ranges().back(), "bytes=300000-") << "the same tag read back from the note";
 
@@ -183,7 +183,7 @@ TEST(SaveFile, WhateverTheServersHeadHoldsThePartFileEndsAsTheFileItServed)
     StreamedReply nothing = Serving(Bytes());
     nothing.honoursRange = false;
     empty.host.AnswerStreamed(Address, nothing);
-    EXPECT_EQ(empty.Run().end, SaveEnd::Done);
+    EXPECT_EQ(empty.Run().end, SaveState::Done);
     EXPECT_EQ(*empty.Saved(), Bytes()) << "the whole file the server sent: none";
 }
 
@@ -192,7 +192,7 @@ TEST(SaveFile, APartFileOfAnotherAddressIsNotTakenUp)
     Save save;
     save.host.Disk().parts[Target] = {FileOf(500'000), R"({"address":"https://other.example/x.mp4"})"};
     save.host.AnswerStreamed(Address, Serving());
-    EXPECT_EQ(save.Run().end, SaveEnd::Done);
+    EXPECT_EQ(save.Run().end, SaveState::Done);
     EXPECT_THAT(save.Ranges(), ElementsAre(""));
     EXPECT_EQ(*save.Saved(), Video);
 }
@@ -210,7 +210,7 @@ TEST(SaveFile, AnAddressRefusedOrExpiredIsAskedForAfreshOnceAndTheSaveGoesOn)
         save.host.AnswerStreamed(Address, CutAfter(250'000));
         save.host.AnswerStreamedThen(Address, Status(status));
         save.host.AnswerStreamed(fresh, Serving());
-        EXPECT_EQ(save.Run().end, SaveEnd::Done) << status;
+        EXPECT_EQ(save.Run().end, SaveState::Done) << status;
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(*save.Saved(), Video);
         EXPECT_EQ(save.host.StreamedRequests().back().url, fresh);
@@ -220,7 +220,7 @@ TEST(SaveFile, AnAddressRefusedOrExpiredIsAskedForAfreshOnceAndTheSaveGoesOn)
         {std::pair {403L, SaveFault::Refused}, std::pair {404L, SaveFault::Expired}}) {
         Save save;
         save.host.AnswerStreamed(Address, Status(status));
-        EXPECT_EQ(save.Run(), (SaveResult {SaveEnd::Failed, fault, status}));
+        EXPECT_EQ(save.Run(), (SaveResult {SaveState::Failed, fault, status}));
         EXPECT_EQ(save.Saved(), nullptr);
     }
 }
@@ -232,7 +232,7 @@ TEST(SaveFile, AnAddressPastItsDeadlineIsAskedForAfreshBeforeAnyRequest)
     save.host.SetUnixTime(1'766'003'600);
     save.order.freshAddress = [&]() -> std::optional<std::string> { return fresh; };
     save.host.AnswerStreamed(fresh, Serving());
-    EXPECT_EQ(save.Run().end, SaveEnd::Done);
+    EXPECT_EQ(save.Run().end, SaveState::Done);
     EXPECT_EQ(save.host.StreamedRequests().front().url, fresh);
 
     Save without;
@@ -252,7 +252,7 @@ TEST(SaveFile, AFullDiskFailsTheSaveAndKeepsThePartFileForALaterTry)
     EXPECT_EQ(save.host.StreamedRequests().size(), 1u) << "not retried against a full disk";
 
     save.host.Disk().free = 10'000'000;
-    EXPECT_EQ(save.Run().end, SaveEnd::Done);
+    EXPECT_EQ(save.Run().end, SaveState::Done);
     EXPECT_EQ(*save.Saved(), Video);
     EXPECT_EQ(save.Ranges().back(), "bytes=700000-");
 }
@@ -264,23 +264,37 @@ TEST(SaveFile, ACancelEndsTheSaveAndRemovesThePartFile)
     std::size_t calls = 0;
     save.order.target = Target;
     const SaveResult result = SaveFile(
-        save.host, save.order, [&](const SaveProgress&) { ++calls; }, [&] { return calls >= 3; });
-    EXPECT_EQ(result.end, SaveEnd::Cancelled);
+        save.host, save.order, [&](const SaveProgress&) { ++calls; },
+        [&] { return calls >= 3 ? SaveStop::Cancel : SaveStop::No; });
+    EXPECT_EQ(result.end, SaveState::Cancelled);
     EXPECT_FALSE(save.PartKept());
     EXPECT_EQ(save.Saved(), nullptr);
+}
+
+TEST(SaveFile, AStopForTheProgramsClosingKeepsWhatCameForALaterSave)
+{
+    Save stopped;
+    stopped.host.AnswerStreamed(Address, Serving());
+    std::size_t calls = 0;
+    const SaveResult result = SaveFile(
+        stopped.host, stopped.order, [&](const SaveProgress&) { ++calls; },
+        [&] { return calls >= 3 ? SaveStop::KeepWhatCame : SaveStop::No; });
+    EXPECT_EQ(result.end, SaveState::Stopped);
+    EXPECT_TRUE(stopped.PartKept());
+    EXPECT_EQ(stopped.Saved(), nullptr);
 
     Save pausing;
     pausing.host.AnswerStreamed(Address, CutAfter(1000));
     pausing.host.CancelWaits();
-    EXPECT_EQ(pausing.Run().end, SaveEnd::Cancelled) << "a pause cut short";
-    EXPECT_FALSE(pausing.PartKept());
+    EXPECT_EQ(pausing.Run().end, SaveState::Stopped) << "a pause cut short by the window's going";
+    EXPECT_TRUE(pausing.PartKept());
 }
 
 TEST(SaveFile, OtherAnswersAndFailuresEndTheSaveWithWordsAUserUnderstands)
 {
     Save server;
     server.host.AnswerStreamed(Address, Status(500));
-    EXPECT_EQ(server.Run(), (SaveResult {SaveEnd::Failed, SaveFault::Other, 500}));
+    EXPECT_EQ(server.Run(), (SaveResult {SaveState::Failed, SaveFault::Other, 500}));
 
     Save unopened;
     unopened.host.Disk().opens = false;

@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ordered = ordered && (progress.done >= lastDone || progress.done <= 64 * 1024);
             lastDone = progress.done;
         },
-        [] { return false; });
-    if (result.end == SaveEnd::Done)
+        [] { return SaveStop::No; });
+    if (result.end == SaveState::Done)
         Require(host.Disk().files.at(target) == served);
     else
         Require(!host.Disk().files.contains(target));

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/Text.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+// Saves of video files, as the window lists them.
+
+struct SaveProgress {
+    std::uint64_t done = 0;
+    std::optional<std::uint64_t> total;
+};
+
+enum class SaveState {
+    Waiting,
+    Running,
+    Done,
+    Cancelled, // by the user: what came is thrown away
+    Stopped, // by the program's closing: what came is kept, for a later save to go on from
+    Failed,
+};
+
+// How a save is asked to end, if at all.
+enum class SaveStop {
+    No,
+    Cancel,
+    KeepWhatCame,
+};
+
+// How a save ended: its state, and for a failure the reason in the user's words.
+struct SaveEnding {
+    SaveState state = SaveState::Failed;
+    Utf8 reason;
+};
+
+// One save: the file it makes, and the save itself, which runs on a thread of its own, reports
+// its progress as it goes, asks `stop` whether to end, and can be run again (重试).
+struct SaveTask {
+    std::filesystem::path target;
+    std::function<SaveEnding(
+        const std::function<void(const SaveProgress&)>& report, const std::function<SaveStop()>& stop)>
+        run;
+};
