@@ -1,14 +1,18 @@
 #include "app/Program.h"
 
 #include "actions/Actions.h"
+#include "actions/SaveVideo.h"
 #include "app/MainWindowForm.h"
 #include "app/Settings.h"
 #include "comments/Comments.h"
+#include "core/Version.h"
 #include "mainsite/MainSitePlay.h"
+#include "platform/conversion/TextConversion.h"
 #include "platform/desktop/CommandLine.h"
 #include "platform/desktop/Desktop.h"
 #include "video/VideoDetail.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -70,6 +74,31 @@ void OnPlayClicked(Host& host, GlobalState& state)
         PlayMainSitePage(host, state.mainSite, state.comments, pasted);
 }
 
+// The address in the download box, sent as the player sends it: the main site's file with what
+// its Play found, anything else as the short-video section's.
+void OnSaveVideoWanted(Host& host, GlobalState& state)
+{
+    VideoToSave video;
+    video.address = LocalToUtf8(host.ReadEditText(Control::下载地址框));
+    video.naming.address = video.address;
+    const MainSiteState& site = state.mainSite;
+    const std::vector<std::string>& found = site.media.addresses;
+    if (std::find(found.begin(), found.end(), video.address) != found.end()) {
+        video.referrer = site.media.referrer;
+        video.userAgent = site.media.userAgent;
+        video.naming.title = site.mediaTitle;
+        video.naming.part = site.mediaPart;
+        video.freshAddress = [&host, identity = site.identity, bvId = site.mediaBvId, cid = site.mediaCid] {
+            return FreshFileAddress(host, identity, bvId, cid);
+        };
+    } else {
+        video.referrer = LocalToUtf8(VideoPageSite);
+        video.userAgent = ProgramUserAgent;
+        video.naming.videoId = LocalToUtf8(VideoIdOf(host.ReadEditText(Control::地址框)));
+    }
+    SaveVideo(host, video);
+}
+
 WindowEvents MainWindowEvents(Host& host, GlobalState& state)
 {
     return {
@@ -79,6 +108,7 @@ WindowEvents MainWindowEvents(Host& host, GlobalState& state)
         .copyClicked = [&host] { CopyDownloadAddress(host); },
         .coverPressed = [&host](int x, int y, int modifiers) { SaveCover(host, x, y, modifiers); },
         .commentSelectionChanged = [&host, &state] { OnCommentSelection(host, state.comments); },
+        .saveVideoWanted = [&host, &state] { OnSaveVideoWanted(host, state); },
     };
 }
 

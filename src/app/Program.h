@@ -20,3 +20,7 @@ void OnMainWindowDestroying(Host& host);
 // says; any other address is a short-video page: the player is closed, the comments emptied,
 // the video and its comments looked up, and the last found video address handed to the player.
 void OnPlayClicked(Host& host, GlobalState& state);
+
+// Saves the video file whose address the download box shows, with the referrer and user agent
+// that the player sends for it.
+void OnSaveVideoWanted(Host& host, GlobalState& state);

@@ -69,4 +69,6 @@ struct WindowEvents {
     // Left button pressed on the picture box: position and modifier keys.
     std::function<void(int x, int y, int modifiers)> coverPressed = {};
     std::function<void()> commentSelectionChanged = {};
+    // 保存视频… in a menu, the player's save button, or Ctrl+S.
+    std::function<void()> saveVideoWanted = {};
 };

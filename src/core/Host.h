@@ -2,6 +2,7 @@
 
 #include "core/Control.h"
 #include "core/PartFile.h"
+#include "core/Saves.h"
 #include "core/Text.h"
 #include "core/Web.h"
 
@@ -86,6 +87,16 @@ public:
 
     // Shows the save-file dialog with `title`; the chosen file, or nothing when cancelled.
     virtual std::optional<std::filesystem::path> AskSaveFilePath(Control dialog, const Text& title) = 0;
+    // The same dialog, opened in the folder of `proposed` with its name filled in; it asks
+    // before replacing a file.
+    virtual std::optional<std::filesystem::path> AskSaveFilePath(
+        Control dialog, const Utf8& title, const std::filesystem::path& proposed)
+        = 0;
+    // The user's folder for videos.
+    virtual std::filesystem::path VideoFolder() = 0;
+    // Lists the save in the window of saves and runs it beside the window, two at once at most,
+    // the others waiting their turn.
+    virtual void StartSave(SaveTask task) = 0;
 
     // Makes `text` the clipboard's only content; true when that worked.
     virtual bool SetClipboardText(const Text& text) = 0;

@@ -324,6 +324,8 @@ private:
         const std::uint64_t cid = details.parts[static_cast<std::size_t>(part - 1)].cid;
         bvId_ = details.bvId;
         cid_ = cid;
+        title_ = details.title;
+        part_ = details.parts.size() > 1 ? part : 0;
         const std::string cover = CoverAddress(details.cover);
         std::vector<Call> calls = {
             {FileAddressApi,
@@ -357,6 +359,8 @@ private:
         site_.media = {addresses, SiteReferrer, BrowserUserAgent, startSeconds};
         site_.mediaBvId = bvId_;
         site_.mediaCid = cid_;
+        site_.mediaTitle = title_;
+        site_.mediaPart = part_;
         host_.WriteEditText(Control::下载地址框, Utf8 {addresses.front()});
         host_.WritePlayerMedia(Control::播放器, site_.media);
     }
@@ -386,6 +390,8 @@ private:
     bool told_ = false;
     std::string bvId_; // of the part whose file is asked for
     std::uint64_t cid_ = 0;
+    std::string title_;
+    int part_ = 0;
 };
 
 } // namespace
@@ -414,17 +420,17 @@ std::string MainSiteCommentRequest(std::uint64_t avNumber)
     return ApiSite + CommentApi + "?type=1&pn=1&oid=" + std::to_string(avNumber) + "&sort=1";
 }
 
-std::optional<std::string> FreshFileAddress(Host& host, MainSiteState& site)
+std::optional<std::string> FreshFileAddress(
+    Host& host, const Identity& identity, const std::string& bvId, std::uint64_t cid)
 {
-    if (site.mediaBvId.empty() || site.pauses.Left(FileAddressApi, host.UnixTime()))
+    if (bvId.empty())
         return std::nullopt;
-    const std::string url = FileAddressRequest(site.mediaBvId, site.mediaCid, site.identity, host.UnixTime());
+    const std::string url = FileAddressRequest(bvId, cid, identity, host.UnixTime());
     const ServiceAnswer answer
-        = ReadServiceAnswer(host.HttpGet(WebRequest {url, HeaderFieldsFor(url, site.identity), true}));
+        = ReadServiceAnswer(host.HttpGet(WebRequest {url, HeaderFieldsFor(url, identity), true}));
     const std::vector<std::string> addresses = PeerNodesLast(ReadFileAddresses(answer.data));
     if (!answer.Succeeded() || addresses.empty())
         return std::nullopt;
-    site.media.addresses = addresses;
     return addresses.front();
 }
 

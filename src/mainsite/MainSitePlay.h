@@ -20,6 +20,8 @@ struct MainSiteState {
     MediaRequest media;
     std::string mediaBvId;
     std::uint64_t mediaCid = 0;
+    std::string mediaTitle;
+    int mediaPart = 0; // of a video of several parts, else 0
 };
 
 // The requests of a main-site Play, in UTF-8.
@@ -30,10 +32,11 @@ std::string MainSiteCommentRequest(std::uint64_t avNumber);
 extern const std::string DeviceIdRequest;
 extern const std::string SigningKeyRequest;
 
-// The file of the last Play that found one, asked for afresh (its addresses expire): the address
-// the box would show, with `site.media` renewed; nothing when there is no such file, the service
-// refuses, or its play-address API is paused.
-std::optional<std::string> FreshFileAddress(Host& host, MainSiteState& site);
+// The file of a part asked for afresh (its addresses expire): the address the box would show;
+// nothing when the service refuses or gives none. Touches no state, so that a save may ask it
+// from a thread of its own.
+std::optional<std::string> FreshFileAddress(
+    Host& host, const Identity& identity, const std::string& bvId, std::uint64_t cid);
 
 // Plays the main-site page at `pasted` as the short-video Play plays its pages: the player
 // closed and the comments emptied first, then the details, the file's address, the cover and

@@ -198,15 +198,17 @@ TEST(EverydayUse, ScreenReadersHearWhatEachControlIsAndWhatEachLabelSays)
              Case {Control::播放器, "视频播放器"}, Case {Control::超级链接框1, "项目主页"}})
         EXPECT_EQ(HeardName(program.window->ControlWidget(c.control)), QString::fromUtf8(c.name)) << c.name;
 
-    const Control labels[] = {Control::描述, Control::发布者, Control::上传时间, Control::播放量, Control::标签1,
-        Control::标签2};
+    const Control labels[] = {
+        Control::描述, Control::发布者, Control::上传时间, Control::播放量, Control::标签1, Control::标签2};
     for (const Control label : labels)
-        EXPECT_EQ(HeardName(program.window->ControlWidget(label)), program.window->ControlAs<QLabel>(label)->text())
+        EXPECT_EQ(
+            HeardName(program.window->ControlWidget(label)), program.window->ControlAs<QLabel>(label)->text())
             << ControlName(label) << " as the window opens";
     EXPECT_TRUE(program.Play("named").isEmpty());
     EXPECT_EQ(HeardName(program.window->ControlWidget(Control::发布者)), QString::fromUtf8("发布者：甲&乙"));
     for (const Control label : labels)
-        EXPECT_EQ(HeardName(program.window->ControlWidget(label)), program.window->ControlAs<QLabel>(label)->text())
+        EXPECT_EQ(
+            HeardName(program.window->ControlWidget(label)), program.window->ControlAs<QLabel>(label)->text())
             << ControlName(label) << " after a Play";
 }
 
@@ -220,9 +222,9 @@ TEST(EverydayUse, ThePlayersBarHasChineseNames)
             barNames << part->toolTip() + "/" + part->accessibleName();
     barNames.sort();
     EXPECT_EQ(barNames,
-        (QStringList {QString::fromUtf8("停止/停止"), QString::fromUtf8("播放/暂停/播放/暂停"),
-            QString::fromUtf8("播放进度/播放进度"), QString::fromUtf8("静音/静音"),
-            QString::fromUtf8("音量/音量")}));
+        (QStringList {QString::fromUtf8("保存视频/保存视频"), QString::fromUtf8("停止/停止"),
+            QString::fromUtf8("播放/暂停/播放/暂停"), QString::fromUtf8("播放进度/播放进度"),
+            QString::fromUtf8("静音/静音"), QString::fromUtf8("音量/音量")}));
 }
 
 } // namespace

@@ -1,11 +1,19 @@
 // Saving a video file with the program's real host: its network client against the local fake
 // service over TLS, and part files on a real file system, a full one among them.
 #include "downloads/SaveFile.h"
+#include "platform/desktop/SavesWindow.h"
 #include "support/FakeService.h"
+#include "support/Modal.h"
 #include "support/RealWindow.h"
 #include "support/SmallFilesystem.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
 #include <QJsonObject>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
@@ -116,6 +124,113 @@ TEST_F(SaveVideo, AFullDiskFailsTheSaveKeepsThePartFileAndLeavesNoTarget)
     const auto requests = service.Requests();
     EXPECT_EQ(
         requests.back().headers["range"].toString().toStdString(), "bytes=" + std::to_string(kept) + "-");
+}
+
+QJsonObject MainSiteRoutes(const QJsonObject& file)
+{
+    const auto text = [](const char* body) { return QJsonObject {{"text", QString::fromUtf8(body)}}; };
+    return {
+        {"/x/frontend/finger/spi", text(R"({"code":0,"data":{"b_3":"S-3","b_4":"S-4"}})")},
+        {"/x/web-interface/nav",
+            text(
+                R"({"code":-101,"data":{"wbi_img":{"img_url":"https://a/b/k1.png","sub_url":"https://a/b/k2.png"}}})")},
+        {"/x/web-interface/view?bvid=BV117411r7R1",
+            text(R"({"code":0,"data":{"bvid":"BV117411r7R1","aid":85440373,
+            "title":"要保存的视频","pubdate":1580377255,"owner":{"name":"UP"},"stat":{"view":1},
+            "pages":[{"cid":7,"part":"正片"}]}})")},
+        {"/x/player/wbi/playurl?bvid=BV117411r7R1&*",
+            text(R"({"code":0,"data":{"durl":[{"url":"https://localhost:{port}/saved.mp4"}]}})")},
+        {"/saved.mp4", file},
+    };
+}
+
+QAction* SaveVideoAction(MainWindow& window)
+{
+    for (QAction* action : window.actions())
+        if (action->text() == QString::fromUtf8("保存视频…"))
+            return action;
+    return nullptr;
+}
+
+SavesWindow* TheSavesWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* saves = dynamic_cast<SavesWindow*>(widget))
+            return saves;
+    return nullptr;
+}
+
+TEST_F(SaveVideo, CtrlSSavesTheFileTheBoxShowsWithTheNameOfTheVideoAndListsIt)
+{
+    FakeService service(MainSiteRoutes(Route()));
+    RealWindow program(service);
+    QAction* save = SaveVideoAction(*program.window);
+    ASSERT_NE(save, nullptr);
+    EXPECT_FALSE(save->isEnabled()) << "nothing to save yet";
+    EXPECT_TRUE(program.Play("BV117411r7R1").isEmpty());
+    EXPECT_TRUE(save->isEnabled());
+
+    QTemporaryDir folder;
+    QString proposed;
+    WhenModalOpens([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        proposed = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+        dialog->setDirectory(folder.path());
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText("saved.mp4");
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    program.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(program.window)) << "a shortcut reaches the active window";
+    QTest::keyClick(program.window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(proposed, QString::fromUtf8("要保存的视频.mp4"));
+
+    SavesWindow* saves = TheSavesWindow();
+    ASSERT_NE(saves, nullptr);
+    EXPECT_TRUE(saves->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !saves->Rows().empty() && saves->Rows()[0][5] == QString::fromUtf8("已完成"); },
+        20'000));
+    EXPECT_EQ(saves->Rows()[0][0], "saved.mp4");
+    EXPECT_EQ(saves->Rows()[0][2], "6.0 MB / 6.0 MB") << "the last bytes are shown too";
+    EXPECT_EQ(Read(folder.filePath("saved.mp4").toStdString()), video) << "sent with the site's referrer";
+    EXPECT_TRUE(program.window->isVisible()) << "the window went on working";
+    if (const QString screenshot = qEnvironmentVariable("CLIPSCOPE_SAVES_SCREENSHOT");
+        !screenshot.isEmpty()) {
+        EXPECT_TRUE(saves->grab().save(screenshot));
+    }
+}
+
+TEST_F(SaveVideo, ClosingTheWindowDuringASaveAsksAndStopsItOnlyWhenTheUserAgrees)
+{
+    FakeService service(MainSiteRoutes(Route({{"delay", 30}})));
+    RealWindow program(service);
+    EXPECT_TRUE(program.Play("BV117411r7R1").isEmpty());
+    QTemporaryDir folder;
+    SaveAsInNextDialog(folder.path(), "slow.mp4");
+    SaveVideoAction(*program.window)->trigger();
+    SavesWindow* saves = TheSavesWindow();
+    ASSERT_NE(saves, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saves->Busy(); }, 5'000));
+
+    QString asked;
+    WhenModalOpens([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        asked = box->text();
+        box->button(QMessageBox::No)->click();
+    });
+    program.window->close();
+    EXPECT_TRUE(asked.contains(QString::fromUtf8("正在保存")));
+    EXPECT_TRUE(program.window->isVisible()) << "the user chose to go on";
+    EXPECT_TRUE(saves->Busy());
+
+    WhenModalOpens(
+        [](QWidget* modal) { qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Yes)->click(); });
+    program.window->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !program.window->isVisible(); }, 5'000));
+    EXPECT_FALSE(saves->Busy());
+    EXPECT_EQ(saves->Rows()[0][5], QString::fromUtf8("已停止"));
 }
 
 } // namespace

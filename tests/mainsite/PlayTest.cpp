@@ -511,21 +511,25 @@ namespace {
 TEST(FreshFileAddress, AsksForTheFileOfTheLastPlayAgain)
 {
     Site site;
-    EXPECT_EQ(FreshFileAddress(site.host, site.state), std::nullopt) << "no Play has found a file yet";
+    const auto fresh = [&site] {
+        return FreshFileAddress(site.host, site.state.identity, site.state.mediaBvId, site.state.mediaCid);
+    };
+    EXPECT_EQ(fresh(), std::nullopt) << "no Play has found a file yet";
     site.host.AnswerWeb(View, Answer(Details(TwoParts)));
     site.Play("https://www.bilibili.com/video/BV117411r7R1?p=2");
     site.host.AnswerWeb(
         FileApi, Answer(R"({"code":0,"data":{"durl":[{"url":"https://x.mcdn.bilivideo.cn/v.mp4",
         "backup_url":["https://upos-sz-mirrorcos.bilivideo.com/fresh.mp4"]}]}})"));
     site.host.SetUnixTime(site.host.UnixTime() + 7200);
-    EXPECT_EQ(FreshFileAddress(site.host, site.state), "https://upos-sz-mirrorcos.bilivideo.com/fresh.mp4");
+    EXPECT_EQ(site.state.mediaTitle, "当我给拜年祭的快板加了电音配乐😀");
+    EXPECT_EQ(site.state.mediaPart, 2);
+    EXPECT_EQ(fresh(), "https://upos-sz-mirrorcos.bilivideo.com/fresh.mp4");
     const std::vector<std::string> urls = site.Urls();
     EXPECT_THAT(urls.back(), HasSubstr("bvid=BV117411r7R1&cid=22&"));
     EXPECT_THAT(urls.back(), HasSubstr("wts=" + std::to_string(site.host.UnixTime())));
-    EXPECT_EQ(site.state.media.addresses.back(), "https://x.mcdn.bilivideo.cn/v.mp4");
 
     site.host.AnswerWeb(FileApi, Answer(Refused(-404)));
-    EXPECT_EQ(FreshFileAddress(site.host, site.state), std::nullopt);
+    EXPECT_EQ(fresh(), std::nullopt);
 }
 
 } // namespace

@@ -136,6 +136,14 @@ std::optional<std::filesystem::path> FakeHost::AskSaveFilePath(Control, const Te
     return dialogAnswer_;
 }
 
+std::optional<std::filesystem::path> FakeHost::AskSaveFilePath(
+    Control, const Utf8& title, const std::filesystem::path& proposed)
+{
+    dialogTitles_.push_back(title.bytes);
+    proposedPaths_.push_back(proposed);
+    return dialogAnswer_;
+}
+
 bool FakeHost::SetClipboardText(const Text& text)
 {
     clipboard_.push_back(text);

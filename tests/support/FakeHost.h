@@ -103,6 +103,10 @@ public:
     // UTF-8 when any of its cells was.
     const std::set<Control>& WrittenInUtf8() const { return utf8Controls_; }
     const std::vector<Text>& DialogTitles() const { return dialogTitles_; }
+    // The paths that save dialogs proposed, in order.
+    const std::vector<std::filesystem::path>& ProposedPaths() const { return proposedPaths_; }
+    // The saves started, not run.
+    std::vector<SaveTask>& Saves() { return saves_; }
     const std::vector<Text>& Clipboard() const { return clipboard_; }
     const std::map<std::filesystem::path, Bytes>& WrittenFiles() const { return files_; }
     Text EditText(Control box) const;
@@ -133,6 +137,10 @@ public:
     void ShowRowDetails(Control list, int row, const Utf8& details) override;
     void SetBusy(bool busy) override;
     std::optional<std::filesystem::path> AskSaveFilePath(Control dialog, const Text& title) override;
+    std::optional<std::filesystem::path> AskSaveFilePath(
+        Control dialog, const Utf8& title, const std::filesystem::path& proposed) override;
+    std::filesystem::path VideoFolder() override { return "/home/user/Videos"; }
+    void StartSave(SaveTask task) override { saves_.push_back(std::move(task)); }
     bool SetClipboardText(const Text& text) override;
     bool WriteFile(const std::filesystem::path& path, const Bytes& bytes) override;
     Bytes HttpGet(const Text& address, ErrorStatus errorStatus) override;
@@ -184,6 +192,8 @@ private:
     std::vector<std::chrono::milliseconds> waits_;
     std::set<Control> utf8Controls_;
     std::vector<Text> dialogTitles_;
+    std::vector<std::filesystem::path> proposedPaths_;
+    std::vector<SaveTask> saves_;
     std::vector<Text> clipboard_;
     std::map<std::filesystem::path, Bytes> files_;
     std::vector<std::vector<Text>> rows_;

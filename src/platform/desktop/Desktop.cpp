@@ -3,8 +3,11 @@
 #include "platform/desktop/BackgroundWork.h"
 #include "platform/desktop/MainWindow.h"
 #include "platform/desktop/QtHost.h"
+#include "platform/desktop/SavesWindow.h"
+
 #include "platform/desktop/QtText.h"
 #include "platform/desktop/TerminationSignals.h"
+#include <QMessageBox>
 
 #include "core/Trace.h"
 
@@ -55,10 +58,12 @@ struct Desktop::Parts {
         , window(form, overrides)
         , host(window, HttpClient(http, overrides))
         , work(window)
+        , saves(work)
         , terminationSignals([this] { window.close(); })
     {
         window.OnPlayWanted([this] { StartPlay(); });
         window.OnCloseWanted([this] { return MayClose(); });
+        host.OnSaveWanted([this](SaveTask task) { saves.Add(std::move(task)); });
     }
 
     void StartPlay()
@@ -68,19 +73,34 @@ struct Desktop::Parts {
     }
 
     // The window closes once no work runs beside it: work under way is cancelled first, and the
-    // window closes when it has ended.
+    // window closes when it has ended. Saves under way are stopped only if the user agrees, and
+    // keep what came, so that a later save of the same file goes on from it.
     bool MayClose()
     {
-        if (work.Idle())
+        if (saves.Busy() && !UserStopsTheSaves())
+            return false;
+        if (work.Idle()) {
+            saves.close();
             return true;
+        }
+        saves.StopAll();
         work.CancelAll([this] { window.close(); });
         return false;
+    }
+
+    bool UserStopsTheSaves()
+    {
+        return QMessageBox::question(&window, QString::fromUtf8("下载"),
+                   QString::fromUtf8("有视频正在保存。要停止保存并关闭窗口吗？\n已收到的部分会保留，以后保存"
+                                     "同一文件时会接着保存。"))
+            == QMessageBox::Yes;
     }
 
     std::unique_ptr<QApplication> toolkit;
     MainWindow window;
     QtHost host;
     BackgroundWork work;
+    SavesWindow saves;
     TerminationSignals terminationSignals;
     WindowEvents events;
 };

@@ -6,11 +6,13 @@
 #include "platform/desktop/QtText.h"
 #include "platform/http/HttpClient.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -134,7 +136,8 @@ MainWindow::MainWindow(const WindowForm& form, const NetworkOverrides& overrides
     : outerSize_(form.outer.width, form.outer.height)
 {
     setWindowTitle(ToQString(form.title));
-    setWindowIcon(QIcon(QPixmap::fromImage(QImage::fromData(form.icon.data(), static_cast<int>(form.icon.size())))));
+    setWindowIcon(
+        QIcon(QPixmap::fromImage(QImage::fromData(form.icon.data(), static_cast<int>(form.icon.size())))));
     setFont(FontOf(form.font));
     for (const ControlForm& control : form.controls)
         controls_[control.name] = MakeControl(control, form, overrides);
@@ -145,6 +148,33 @@ MainWindow::MainWindow(const WindowForm& form, const NetworkOverrides& overrides
     for (const Control box : {Control::地址框, Control::下载地址框})
         if (QWidget* edit = ControlWidget(box))
             edit->setAcceptDrops(false);
+    BuildSaveVideo();
+}
+
+void MainWindow::BuildSaveVideo()
+{
+    saveVideo_ = new QAction(QString::fromUtf8("保存视频…"), this);
+    saveVideo_->setToolTip(QString::fromUtf8("保存视频"));
+    saveVideo_->setShortcut(QKeySequence::Save);
+    saveVideo_->setShortcutContext(Qt::WindowShortcut);
+    saveVideo_->setEnabled(false);
+    addAction(saveVideo_);
+    auto* box = ControlAs<QPlainTextEdit>(Control::下载地址框);
+    if (box == nullptr)
+        return;
+    connect(box, &QPlainTextEdit::textChanged, this, [this, box] {
+        const QString address = box->toPlainText();
+        saveVideo_->setEnabled(address.startsWith("https://") || address.startsWith("http://"));
+    });
+    box->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(box, &QWidget::customContextMenuRequested, this, [this, box](const QPoint& at) {
+        std::unique_ptr<QMenu> menu(box->createStandardContextMenu(at));
+        menu->addSeparator();
+        menu->addAction(saveVideo_);
+        menu->exec(box->mapToGlobal(at));
+    });
+    if (auto* player = ControlAs<MediaPlayer>(Control::播放器))
+        player->OfferAction(saveVideo_, QStyle::SP_DialogSaveButton);
 }
 
 QWidget* MainWindow::MakeControl(
@@ -233,6 +263,9 @@ void MainWindow::Bind(const WindowEvents& events)
             list, &QTreeWidget::itemSelectionChanged, this, [this] { events_.commentSelectionChanged(); }));
     if (auto* cover = ControlAs<PictureBox>(Control::封面))
         cover->OnLeftButtonPressed(events_.coverPressed);
+    if (events_.saveVideoWanted)
+        bound_.push_back(
+            connect(saveVideo_, &QAction::triggered, this, [this] { events_.saveVideoWanted(); }));
 }
 
 void MainWindow::Unbind()

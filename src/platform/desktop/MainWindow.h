@@ -1,5 +1,7 @@
 #pragma once
 
+class QAction;
+
 #include "core/Form.h"
 #include "core/NetworkOverrides.h"
 
@@ -60,6 +62,10 @@ private:
     std::map<Control, QWidget*> controls_;
     WindowEvents events_;
     std::vector<QMetaObject::Connection> bound_;
+    // 保存视频…: Ctrl+S, in the menus of the download box and the player's picture, and on the
+    // player's bar; enabled while the download box holds an http or https address.
+    QAction* saveVideo_ = nullptr;
+    void BuildSaveVideo();
     std::function<void()> playWanted_;
     std::function<bool()> mayClose_;
     bool closed_ = false;

@@ -6,6 +6,7 @@
 
 #include <mpv/client.h>
 
+#include <QAction>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -251,6 +252,17 @@ void MediaPlayer::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     }
     QWidget::mouseDoubleClickEvent(event);
+}
+
+void MediaPlayer::OfferAction(QAction* action, QStyle::StandardPixmap icon)
+{
+    auto* button = NamedPart(new QToolButton(controlBar_), action->toolTip());
+    button->setDefaultAction(action);
+    button->setIcon(style()->standardIcon(icon));
+    button->setAutoRaise(true);
+    static_cast<QHBoxLayout*>(controlBar_->layout())->insertWidget(2, button);
+    picture_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    picture_->addAction(action);
 }
 
 void MediaPlayer::OnFullScreenWanted(std::function<void(bool fullScreen)> handler)

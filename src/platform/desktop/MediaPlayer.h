@@ -3,6 +3,7 @@
 #include "core/NetworkOverrides.h"
 #include "core/Web.h"
 
+#include <QStyle>
 #include <QWidget>
 
 #include <functional>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 
+class QAction;
 class QLabel;
 class QSlider;
 class QToolButton;
@@ -40,6 +42,10 @@ public:
     void Open(const MediaRequest& media);
     // Stops playback and releases the media.
     void Close();
+
+    // Offers `action` on the control bar, as a button named by its tooltip, and in the menu of
+    // the picture.
+    void OfferAction(QAction* action, QStyle::StandardPixmap icon);
 
     // An mpv property as text, such as "idle-active" or "playlist/0/filename"; empty when unset.
     QString Property(const char* name) const;

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -325,17 +326,53 @@ void QtHost::SetBusy(bool busy)
 
 std::optional<std::filesystem::path> QtHost::AskSaveFilePath(Control dialog, const Text& title)
 {
+    return AskSavePath(dialog, ToQString(title), {});
+}
+
+std::optional<std::filesystem::path> QtHost::AskSaveFilePath(
+    Control dialog, const Utf8& title, const std::filesystem::path& proposed)
+{
+    return AskSavePath(dialog, QString::fromStdString(title.bytes), PathToQString(proposed));
+}
+
+// The form's dialog asks before replacing a file (QFileDialog does unless told otherwise).
+std::optional<std::filesystem::path> QtHost::AskSavePath(
+    Control dialog, const QString& title, const QString& proposed)
+{
     return OnWindowThread([=, this]() -> std::optional<std::filesystem::path> {
         auto* fileDialog = window_.ControlAs<QFileDialog>(dialog);
         if (fileDialog == nullptr)
             return std::nullopt;
         fileDialog->setAcceptMode(QFileDialog::AcceptSave);
         fileDialog->setFileMode(QFileDialog::AnyFile);
-        fileDialog->setWindowTitle(ToQString(title));
+        fileDialog->setWindowTitle(title);
+        if (!proposed.isEmpty()) {
+            const QFileInfo file(proposed);
+            fileDialog->setDirectory(file.absolutePath());
+            fileDialog->selectFile(file.fileName());
+        }
         if (fileDialog->exec() != QDialog::Accepted || fileDialog->selectedFiles().isEmpty())
             return std::nullopt;
         return std::filesystem::path(fileDialog->selectedFiles().constFirst().toStdU16String());
     });
+}
+
+std::filesystem::path QtHost::VideoFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::MoviesLocation).toStdU16String();
+}
+
+void QtHost::StartSave(SaveTask task)
+{
+    OnWindowThreadLater([=, this] {
+        if (startSave_)
+            startSave_(task);
+    });
+}
+
+void QtHost::OnSaveWanted(std::function<void(SaveTask)> start)
+{
+    startSave_ = std::move(start);
 }
 
 bool QtHost::SetClipboardText(const Text& text)

@@ -28,6 +28,9 @@ public:
     // waiting for the window. For a window that is going.
     void CancelPlay();
 
+    // Where StartSave hands the saves it is given, on the window's thread.
+    void OnSaveWanted(std::function<void(SaveTask)> start);
+
     void ShowMessage(const Text& message, MessageStyle style) override;
     void ShowMessage(const Utf8& message, MessageStyle style) override;
     Text ReadEditText(Control box) override;
@@ -46,6 +49,10 @@ public:
     void ShowRowDetails(Control list, int row, const Utf8& details) override;
     void SetBusy(bool busy) override;
     std::optional<std::filesystem::path> AskSaveFilePath(Control dialog, const Text& title) override;
+    std::optional<std::filesystem::path> AskSaveFilePath(
+        Control dialog, const Utf8& title, const std::filesystem::path& proposed) override;
+    std::filesystem::path VideoFolder() override;
+    void StartSave(SaveTask task) override;
     bool SetClipboardText(const Text& text) override;
     bool WriteFile(const std::filesystem::path& path, const Bytes& bytes) override;
     Bytes HttpGet(const Text& address, ErrorStatus errorStatus) override;
@@ -72,6 +79,8 @@ private:
     void WriteWindowLabelCaption(Control label, const QString& caption);
     void SetWindowCellText(Control list, int row, int column, const QString& text);
     void ShowWindowRowDetails(Control list, int row, const QString& details);
+    std::optional<std::filesystem::path> AskSavePath(
+        Control dialog, const QString& title, const QString& proposed);
     // The program's folder in the user's cache folder ($XDG_CACHE_HOME, or ~/.cache).
     static QDir CacheFolder();
 
@@ -88,4 +97,5 @@ private:
     std::atomic<bool> cancelled_ = false;
     std::atomic<int> rows_ = 0;
     QPointer<QMessageBox> openBox_;
+    std::function<void(SaveTask)> startSave_;
 };

@@ -39,7 +39,7 @@ TerminationSignals::TerminationSignals(std::function<void()> close)
     notifier_ = new QSocketNotifier(readEnd, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] { Arrived(); });
 
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -63,7 +63,6 @@ TerminationSignals::~TerminationSignals()
 void TerminationSignals::Arrived()
 {
     char bytes[64];
-    while (::read(readEnd, bytes, sizeof bytes) > 0) {
-    }
+    while (::read(readEnd, bytes, sizeof bytes) > 0) { }
     close_();
 }

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/Host.h"
+#include "downloads/FileNames.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+// A video file to save, with what its server wants to be sent.
+struct VideoToSave {
+    std::string address; // UTF-8
+    std::string referrer;
+    std::string userAgent;
+    FileNaming naming;
+    // A fresh address of the same file once this one has expired, if there is a way to ask.
+    std::function<std::optional<std::string>()> freshAddress;
+};
+
+// Asks where to save the video, proposing a name in the user's video folder, and starts the save
+// there; an address that is not http or https saves nothing.
+void SaveVideo(Host& host, const VideoToSave& video);

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/Saves.h"
+#include "platform/desktop/BackgroundWork.h"
+
+#include <QWidget>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The window "下载" that lists the saves of video files and runs them on the saves' lanes of
+// the work beside the main window: a row for each with its file, a progress bar, bytes done and
+// in all, speed, time left and state, and 取消, 打开所在文件夹 and 重试 for the selected row. It
+// is not modal: the main window goes on working while it shows.
+class SavesWindow : public QWidget {
+public:
+    explicit SavesWindow(BackgroundWork& work);
+    ~SavesWindow() override;
+
+    // Adds a row for the save and queues it; shows the window.
+    void Add(SaveTask task);
+    // Whether any save runs or waits.
+    bool Busy() const;
+    // Asks every save to stop, keeping what came, for the program's closing.
+    void StopAll();
+
+    // What the rows show, for tests: each row's columns.
+    std::vector<QStringList> Rows() const;
+    void Select(int row);
+    QPushButton* CancelButton() const { return cancel_; }
+    QPushButton* FolderButton() const { return folder_; }
+    QPushButton* RetryButton() const { return retry_; }
+
+private:
+    struct Save {
+        SaveTask task;
+        QTreeWidgetItem* item = nullptr;
+        int number = 0; // in the work's queue
+        std::shared_ptr<std::atomic<SaveStop>> stop;
+        SaveState state = SaveState::Waiting;
+        std::chrono::steady_clock::time_point started;
+    };
+
+    void Run(Save& save);
+    void Show(Save& save, const SaveProgress& progress);
+    void Ended(Save& save, const SaveEnding& ending);
+    Save* Selected();
+    void ShowButtons();
+
+    BackgroundWork& work_;
+    QTreeWidget* list_;
+    QPushButton* cancel_;
+    QPushButton* folder_;
+    QPushButton* retry_;
+    std::vector<std::unique_ptr<Save>> saves_;
+};
