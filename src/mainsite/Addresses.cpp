@@ -33,6 +33,12 @@ bool IsOneOf(std::string_view text, const std::vector<std::string_view>& choices
     return std::find(choices.begin(), choices.end(), text) != choices.end();
 }
 
+// Visible ASCII alone: what a short link's path and query are made of.
+bool IsPrintableAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+}
+
 std::string_view Trimmed(std::string_view text)
 {
     const auto isSpace
@@ -187,7 +193,7 @@ PastedAddress ReadPastedAddress(std::string_view pasted)
     if (!parts)
         return {};
     if (IsOneOf(parts->host, ShortLinkHosts)) {
-        if (parts->path.size() <= 1)
+        if (parts->path.size() <= 1 || !IsPrintableAscii(parts->path) || !IsPrintableAscii(parts->query))
             return {};
         std::string link = "https://" + parts->host + std::string(parts->path);
         if (!parts->query.empty())

@@ -78,6 +78,9 @@ TEST(ReadPastedAddress, TellsEachFormThatUsersPasteFromTheRest)
         {"https://www.bilibili.com@evil.example/video/BV1xx411c7mD", PageKind::Other},
         {"ftp://www.bilibili.com/video/BV1xx411c7mD", PageKind::Other},
         {"https://b23.tv/", PageKind::Other},
+        {"https://b23.tv/ab\ncd", PageKind::Other},
+        {"https://b23.tv/ab cd", PageKind::Other},
+        {"https://b23.tv/\xff\xfe", PageKind::Other},
     };
     for (const AddressCase& c : cases) {
         SCOPED_TRACE(c.pasted);
