@@ -90,10 +90,9 @@ std::string ProposedFileName(const FileNaming& naming)
     else
         name = WithoutExtension(fileName);
     const std::string extension = ExtensionOf(fileName);
-    name = CutTo(Cleaned(name), LongestName - extension.size());
-    if (name.empty())
-        name = "video";
+    name = Cleaned(name);
     if (IsReservedOnWindows(name))
         name = "_" + name;
-    return name + extension;
+    name = CutTo(name, LongestName - extension.size());
+    return (name.empty() ? "video" : name) + extension;
 }

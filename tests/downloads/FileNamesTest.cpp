@@ -34,6 +34,7 @@ TEST(ProposedFileName, TakesTheTitleTheIdOrTheAddressAndWhatEveryFileSystemTakes
         {{"CON", 0, "", Mp4}, "_CON.mp4"},
         {{"lpt1.x", 0, "", Mp4}, "_lpt1.x.mp4"},
         {{"CONSOLE", 0, "", Mp4}, "CONSOLE.mp4"},
+        {{"PRN." + longTitle, 0, "", Mp4}, "_PRN." + std::string(110, 'a') + ".mp4"},
         {{longTitle, 0, "", Mp4}, std::string(115, 'a') + ".mp4"},
         {{"😀 emoji", 0, "", Mp4}, "😀 emoji.mp4"},
     };

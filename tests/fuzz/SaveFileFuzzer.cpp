@@ -5,6 +5,8 @@
 #include "downloads/SaveFile.h"
 #include "support/FakeHost.h"
 
+#include <algorithm>
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput input(data, size);
@@ -12,11 +14,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::filesystem::path target = "/videos/v.mp4";
     FakeHost host;
     const Text note = input.Next();
-    const Text kept = input.Next();
-    host.Disk().parts[target] = {Bytes(kept.begin(), kept.end()), note};
-    host.Disk().free = static_cast<std::size_t>(static_cast<unsigned char>(input.SmallNumber())) * 97 + 1;
     const Text file = input.Next();
     const Bytes served(file.begin(), file.end());
+    // A part file left by an earlier save of this same file holds its first bytes; one left by
+    // another file is told apart by its note, which the fuzzed note may or may not match.
+    const auto keptLength
+        = std::min<std::size_t>(static_cast<unsigned char>(input.SmallNumber()), served.size());
+    host.Disk().parts[target]
+        = {Bytes(served.begin(), served.begin() + static_cast<std::ptrdiff_t>(keptLength)), note};
+    host.Disk().free = static_cast<std::size_t>(static_cast<unsigned char>(input.SmallNumber())) * 97 + 1;
     for (int turn = 0; turn < 8; ++turn) {
         StreamedReply reply;
         reply.body = served;
@@ -49,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Require(host.StreamedRequests().size() <= 16);
 
     const std::string name
-        = ProposedFileName({note, static_cast<int>(served.size() % 3), kept, address + file});
+        = ProposedFileName({note, static_cast<int>(served.size() % 3), file, address + file});
     Require(!name.empty() && name.size() < 120 && name.find_first_of("/\\:*?\"<>|") == std::string::npos);
     Require(name.front() != ' ' && name.front() != '.');
     for (const char character : name)
