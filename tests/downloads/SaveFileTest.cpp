@@ -58,6 +58,15 @@ struct Save {
             [this] { return cancel ? SaveStop::Cancel : SaveStop::No; });
     }
 
+    // Runs the save and asks it to end with `how` once it has reported three times.
+    SaveResult RunEndingAfterThreeReports(SaveStop how)
+    {
+        std::size_t reports = 0;
+        return SaveFile(
+            host, order, [&](const SaveProgress&) { ++reports; },
+            [&] { return reports >= 3 ? how : SaveStop::No; });
+    }
+
     // The Range field of each request, or "" for none.
     std::vector<std::string> Ranges() const
     {
@@ -261,12 +270,7 @@ TEST(SaveFile, ACancelEndsTheSaveAndRemovesThePartFile)
 {
     Save save;
     save.host.AnswerStreamed(Address, Serving());
-    std::size_t calls = 0;
-    save.order.target = Target;
-    const SaveResult result = SaveFile(
-        save.host, save.order, [&](const SaveProgress&) { ++calls; },
-        [&] { return calls >= 3 ? SaveStop::Cancel : SaveStop::No; });
-    EXPECT_EQ(result.end, SaveState::Cancelled);
+    EXPECT_EQ(save.RunEndingAfterThreeReports(SaveStop::Cancel).end, SaveState::Cancelled);
     EXPECT_FALSE(save.PartKept());
     EXPECT_EQ(save.Saved(), nullptr);
 }
@@ -275,11 +279,7 @@ TEST(SaveFile, AStopForTheProgramsClosingKeepsWhatCameForALaterSave)
 {
     Save stopped;
     stopped.host.AnswerStreamed(Address, Serving());
-    std::size_t calls = 0;
-    const SaveResult result = SaveFile(
-        stopped.host, stopped.order, [&](const SaveProgress&) { ++calls; },
-        [&] { return calls >= 3 ? SaveStop::KeepWhatCame : SaveStop::No; });
-    EXPECT_EQ(result.end, SaveState::Stopped);
+    EXPECT_EQ(stopped.RunEndingAfterThreeReports(SaveStop::KeepWhatCame).end, SaveState::Stopped);
     EXPECT_TRUE(stopped.PartKept());
     EXPECT_EQ(stopped.Saved(), nullptr);
 
