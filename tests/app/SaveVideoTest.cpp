@@ -1,18 +1,23 @@
 // Saving a video file with the program's real host: its network client against the local fake
 // service over TLS, and part files on a real file system, a full one among them.
 #include "downloads/SaveFile.h"
+#include "platform/desktop/MediaPlayer.h"
 #include "platform/desktop/SavesWindow.h"
 #include "support/FakeService.h"
 #include "support/Modal.h"
 #include "support/RealWindow.h"
 #include "support/SmallFilesystem.h"
+#include "support/UrlRecorder.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -231,6 +236,116 @@ TEST_F(SaveVideo, ClosingTheWindowDuringASaveAsksAndStopsItOnlyWhenTheUserAgrees
     EXPECT_TRUE(QTest::qWaitFor([&] { return !program.window->isVisible(); }, 5'000));
     EXPECT_FALSE(saves->Busy());
     EXPECT_EQ(saves->Rows()[0][5], QString::fromUtf8("已停止"));
+}
+
+// The entries of the context menu that a right-click on `widget` opens, a disabled one marked
+// so; the menu is closed again. Empty when no menu opens.
+QStringList ContextMenuOf(QWidget* widget)
+{
+    QStringList entries;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr)
+            return;
+        poll.stop();
+        for (const QAction* action : menu->actions())
+            if (!action->isSeparator())
+                entries << action->text() + (action->isEnabled() ? "" : " (disabled)");
+        menu->close();
+    });
+    poll.start(10);
+    const QPoint at(10, 10);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &click);
+    return entries;
+}
+
+TEST_F(SaveVideo, TheDownloadBoxAndThePlayersPictureOfferTheSaveInTheirMenusOnceThereIsAnAddress)
+{
+    FakeService service(MainSiteRoutes(Route()));
+    RealWindow program(service);
+    QWidget* box = program.window->ControlAs<QPlainTextEdit>(Control::下载地址框)->viewport();
+    QWidget* picture = program.window->ControlAs<MediaPlayer>(Control::播放器)->childAt(10, 10);
+    ASSERT_NE(picture, nullptr);
+    const QString entry = QString::fromUtf8("保存视频…");
+
+    for (QWidget* widget : {box, picture})
+        EXPECT_TRUE(ContextMenuOf(widget).contains(entry + " (disabled)")) << widget->metaObject()->className();
+    EXPECT_TRUE(program.Play("BV117411r7R1").isEmpty());
+    for (QWidget* widget : {box, picture})
+        EXPECT_TRUE(ContextMenuOf(widget).contains(entry)) << widget->metaObject()->className();
+    EXPECT_FALSE(ContextMenuOf(box).filter("Copy").isEmpty()) << "the box keeps its own entries";
+}
+
+TEST_F(SaveVideo, ASlowServerLeavesTheWindowWorkingAndCancelEndsTheSaveAndDropsWhatCame)
+{
+    // 6 MB at 200 KB a second: half a minute, unless cancelled.
+    FakeService service(MainSiteRoutes(Route({{"rate", 200'000}})));
+    RealWindow program(service);
+    EXPECT_TRUE(program.Play("BV117411r7R1").isEmpty());
+    QTemporaryDir folder;
+    SaveAsInNextDialog(folder.path(), "slow.mp4");
+    SaveVideoAction(*program.window)->trigger();
+    SavesWindow* saves = TheSavesWindow();
+    ASSERT_NE(saves, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saves->Rows()[0][2].endsWith(" / 6.0 MB"); }, 10'000))
+        << "progress shows";
+    EXPECT_EQ(saves->Rows()[0][5], QString::fromUtf8("进行中"));
+    EXPECT_TRUE(saves->Rows()[0][3].endsWith("KB/s"));
+
+    const auto detailsAsked = [&] {
+        const auto requests = service.Requests();
+        return std::count_if(requests.begin(), requests.end(),
+            [](const FakeService::Request& request) { return request.target.starts_with("/x/web-interface/view"); });
+    };
+    const auto before = detailsAsked();
+    EXPECT_TRUE(program.PlayBesideOtherWork("BV117411r7R1")) << "another Play while the save runs";
+    EXPECT_EQ(detailsAsked(), before + 1);
+    EXPECT_TRUE(saves->Busy());
+
+    saves->Select(0);
+    ASSERT_TRUE(saves->CancelButton()->isEnabled());
+    EXPECT_FALSE(saves->RetryButton()->isEnabled());
+    QTest::mouseClick(saves->CancelButton(), Qt::LeftButton);
+    // Well before the server could have sent the rest.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return saves->Rows()[0][5] == QString::fromUtf8("已取消"); }, 10'000));
+    EXPECT_FALSE(saves->Busy());
+    EXPECT_FALSE(std::filesystem::exists(folder.filePath("slow.mp4").toStdString()));
+    EXPECT_FALSE(std::filesystem::exists(folder.filePath("slow.mp4.part").toStdString()));
+    EXPECT_FALSE(saves->CancelButton()->isEnabled());
+    EXPECT_TRUE(saves->RetryButton()->isEnabled());
+}
+
+TEST_F(SaveVideo, RetryAfterARefusalSavesOnceTheServerAgreesAndTheFolderOpens)
+{
+    // The file server wants a referrer the program does not send: refused, and refused again
+    // for the address asked afresh.
+    FakeService service(MainSiteRoutes(Route({{"referer", "https://elsewhere.example/"}})));
+    RealWindow program(service);
+    EXPECT_TRUE(program.Play("BV117411r7R1").isEmpty());
+    QTemporaryDir folder;
+    SaveAsInNextDialog(folder.path(), "video.mp4");
+    SaveVideoAction(*program.window)->trigger();
+    SavesWindow* saves = TheSavesWindow();
+    ASSERT_NE(saves, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !saves->Busy(); }, 10'000));
+    EXPECT_EQ(saves->Rows()[0][5], QString::fromUtf8("失败：服务器拒绝 (403)"));
+    EXPECT_FALSE(std::filesystem::exists(folder.filePath("video.mp4").toStdString()));
+
+    service.SetRoutes(MainSiteRoutes(Route()));
+    saves->Select(0);
+    ASSERT_TRUE(saves->RetryButton()->isEnabled());
+    EXPECT_FALSE(saves->CancelButton()->isEnabled());
+    QTest::mouseClick(saves->RetryButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return saves->Rows()[0][5] == QString::fromUtf8("已完成"); }, 20'000));
+    EXPECT_EQ(Read(folder.filePath("video.mp4").toStdString()), video);
+    EXPECT_FALSE(saves->RetryButton()->isEnabled()) << "nothing to retry once done";
+
+    UrlRecorder fileManager;
+    ASSERT_TRUE(saves->FolderButton()->isEnabled());
+    QTest::mouseClick(saves->FolderButton(), Qt::LeftButton);
+    EXPECT_EQ(fileManager.opened, QStringList {QUrl::fromLocalFile(folder.path()).toString()});
 }
 
 } // namespace

@@ -47,6 +47,12 @@ public:
     bool PlayRunning() { return desktop_.work().Running(BackgroundWork::Kind::Play); }
     // Handles the window's events until the Play under way, if any, has ended.
     void WaitForPlay() { desktop_.work().WaitUntilIdle(); }
+    // Plays `address` while other work (a save) goes on; whether the Play ended in time.
+    bool PlayBesideOtherWork(const QString& address)
+    {
+        Press(address);
+        return QTest::qWaitFor([this] { return !PlayRunning(); }, 30'000);
+    }
 
     // Types `address` into the address box and presses 播放, without waiting for the Play.
     void Press(const QString& address)

@@ -24,6 +24,8 @@ Makes (once) a certificate authority and a server certificate in DIR with openss
                                                           many bytes of its body and closes
   {"file": "...", "ignore-range": true}                   answers 200 with the whole body to a
                                                           Range request
+  {"file": "...", "rate": 100000}                         sends the body at that many bytes a
+                                                          second, a tenth of it at a time
   {"file": "...", "etag": "\"v1\""}                      sends that ETag
 A target that ends in "*" stands for every target that starts with what precedes it (a signed
 query holds the time). Unknown targets get 404. FILE is read again whenever it changes. Every request is appended to the log as a JSON line with its target,
@@ -184,9 +186,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.close_connection = True
                 self.connection.shutdown(2)
                 return
+            if "rate" in route:
+                return self.send_slowly(part, route["rate"])
             self.wfile.write(part)
         except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
             pass
+
+    def send_slowly(self, body, rate):
+        step = max(1, rate // 10)
+        for start in range(0, len(body), step):
+            self.wfile.write(body[start:start + step])
+            self.wfile.flush()
+            time.sleep(0.1)
 
     def answer_huge(self, size):
         self.send_response(200)
