@@ -207,10 +207,10 @@ void SaveFileOf(Program& program, int megabytes)
     const double curlRate = megabytes / Median(curls);
     std::printf("saving %d MB over TLS on loopback, from the confirmation to 已完成 (median of %d): "
                 "%.2f s, %.0f MB/s; curl -o %.2f s, %.0f MB/s; %.0f %% of curl's throughput; "
-                "resident memory grew by %.1f MB at most; the window's thread went at most %.1f ms "
-                "without an event\n",
+                "resident memory grew by %.1f MB in the first of the saves, at most %.1f MB in the "
+                "others; the window's thread went at most %.1f ms without an event\n",
         megabytes, Runs, Median(ours), ourRate, Median(curls), curlRate, 100 * ourRate / curlRate,
-        *std::max_element(growths.begin(), growths.end()) / 1024,
+        growths.front() / 1024, *std::max_element(growths.begin() + 1, growths.end()) / 1024,
         *std::max_element(stalls.begin(), stalls.end()));
 }
 
