@@ -21,9 +21,11 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <iterator>
 
@@ -238,6 +240,37 @@ TEST_F(SaveVideo, ClosingTheWindowDuringASaveAsksAndStopsItOnlyWhenTheUserAgrees
     EXPECT_EQ(saves->Rows()[0][5], QString::fromUtf8("已停止"));
 }
 
+// A termination signal is no user at the window: nobody may be there to answer, and what came
+// is kept either way.
+TEST_F(SaveVideo, SigtermDuringASaveStopsItWithoutAskingAndKeepsWhatCame)
+{
+    FakeService service(MainSiteRoutes(Route({{"rate", 200'000}})));
+    RealWindow program(service);
+    EXPECT_TRUE(program.Play("BV117411r7R1").isEmpty());
+    QTemporaryDir folder;
+    SaveAsInNextDialog(folder.path(), "slow.mp4");
+    SaveVideoAction(*program.window)->trigger();
+    SavesWindow* saves = TheSavesWindow();
+    ASSERT_NE(saves, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saves->Rows()[0][2].endsWith(" / 6.0 MB"); }, 10'000));
+
+    QStringList asked; // a question would be answered No, so that the window stays
+    QTimer watching;
+    QObject::connect(&watching, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            asked << box->text();
+            box->button(QMessageBox::No)->click();
+        }
+    });
+    watching.start(10);
+    std::raise(SIGTERM);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !program.window->isVisible(); }, 5'000));
+    EXPECT_TRUE(asked.isEmpty()) << asked.join('\n').toStdString();
+    EXPECT_EQ(saves->Rows()[0][5], QString::fromUtf8("已停止"));
+    EXPECT_TRUE(std::filesystem::exists(folder.filePath("slow.mp4.part").toStdString()));
+    EXPECT_FALSE(std::filesystem::exists(folder.filePath("slow.mp4").toStdString()));
+}
+
 // The entries of the context menu that a right-click on `widget` opens, a disabled one marked
 // so; the menu is closed again. Empty when no menu opens.
 QStringList ContextMenuOf(QWidget* widget)
@@ -275,6 +308,13 @@ TEST_F(SaveVideo, TheDownloadBoxAndThePlayersPictureOfferTheSaveInTheirMenusOnce
     EXPECT_TRUE(program.Play("BV117411r7R1").isEmpty());
     for (QWidget* widget : {box, picture})
         EXPECT_TRUE(ContextMenuOf(widget).contains(entry)) << widget->metaObject()->className();
+    QToolButton* button = nullptr;
+    for (auto* part : program.window->findChildren<QToolButton*>())
+        if (part->toolTip() == QString::fromUtf8("保存视频"))
+            button = part;
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_FALSE(button->icon().isNull()) << "the bar's button keeps its picture once enabled";
     EXPECT_FALSE(ContextMenuOf(box).filter("Copy").isEmpty()) << "the box keeps its own entries";
 }
 

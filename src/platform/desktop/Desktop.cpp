@@ -59,7 +59,7 @@ struct Desktop::Parts {
         , host(window, HttpClient(http, overrides))
         , work(window)
         , saves(work)
-        , terminationSignals([this] { window.close(); })
+        , terminationSignals([this] { Terminate(); })
     {
         window.OnPlayWanted([this] { StartPlay(); });
         window.OnCloseWanted([this] { return MayClose(); });
@@ -72,12 +72,20 @@ struct Desktop::Parts {
             work.StartPlay({.run = events.playClicked, .cancel = [this] { host.CancelPlay(); }});
     }
 
+    // A termination signal closes the window without asking about saves: nobody may be there to
+    // answer, and what came is kept either way.
+    void Terminate()
+    {
+        terminating = true;
+        window.close();
+    }
+
     // The window closes once no work runs beside it: work under way is cancelled first, and the
     // window closes when it has ended. Saves under way are stopped only if the user agrees, and
     // keep what came, so that a later save of the same file goes on from it.
     bool MayClose()
     {
-        if (saves.Busy() && !UserStopsTheSaves())
+        if (saves.Busy() && !terminating && !UserStopsTheSaves())
             return false;
         if (work.Idle()) {
             saves.close();
@@ -102,6 +110,7 @@ struct Desktop::Parts {
     BackgroundWork work;
     SavesWindow saves;
     TerminationSignals terminationSignals;
+    bool terminating = false;
     WindowEvents events;
 };
 

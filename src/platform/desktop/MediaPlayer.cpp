@@ -256,9 +256,11 @@ void MediaPlayer::mouseDoubleClickEvent(QMouseEvent* event)
 
 void MediaPlayer::OfferAction(QAction* action, QStyle::StandardPixmap icon)
 {
+    // The picture goes on the action: a button takes its default action's picture again
+    // whenever the action changes (enabled, say).
+    action->setIcon(style()->standardIcon(icon));
     auto* button = NamedPart(new QToolButton(controlBar_), action->toolTip());
     button->setDefaultAction(action);
-    button->setIcon(style()->standardIcon(icon));
     button->setAutoRaise(true);
     static_cast<QHBoxLayout*>(controlBar_->layout())->insertWidget(2, button);
     picture_->setContextMenuPolicy(Qt::ActionsContextMenu);
