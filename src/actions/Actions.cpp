@@ -20,6 +20,6 @@ void SaveCover(Host& host, int, int, int)
     const auto path = host.AskSaveFilePath(Control::通用对话框, Local("保存封面"));
     if (!path)
         return;
-    if (!host.WriteFile(*path, host.ReadPicture(Control::封面)))
+    if (host.WriteFile(*path, host.ReadPicture(Control::封面)) != FileFault::None)
         host.ShowMessage(Local("保存失败！"), MessageStyle::Error);
 }

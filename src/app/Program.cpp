@@ -4,6 +4,7 @@
 #include "actions/SaveVideo.h"
 #include "app/MainWindowForm.h"
 #include "app/Settings.h"
+#include "comments/CommentExport.h"
 #include "comments/Comments.h"
 #include "core/Version.h"
 #include "mainsite/MainSitePlay.h"
@@ -55,6 +56,7 @@ void PlayShortVideo(Host& host, GlobalState& state, const Text& address)
     host.AnnounceGet(CommentRequestFor(address));
     host.ClosePlayer(Control::播放器);
     host.RemoveAllRows(Control::超级列表框1);
+    host.ShowListStatus(Control::超级列表框1, Utf8 {});
     state.comments = CommentStore();
     LookUpVideoDetail(host, state.CurrentPlayUrl, address);
     LoadComments(host, state.comments, address);
@@ -99,6 +101,16 @@ void OnSaveVideoWanted(Host& host, GlobalState& state)
     SaveVideo(host, video);
 }
 
+void OnCommentsEndReached(Host& host, GlobalState& state)
+{
+    CommentStore& store = state.comments;
+    if (store.paging.source == CommentSource::MainSite)
+        LoadNextPage(host, store,
+            [&](int page) { return LoadMainSiteCommentPage(host, state.mainSite, store, page); });
+    else
+        LoadNextPage(host, store, [&](int page) { return LoadCommentPage(host, store, page); });
+}
+
 WindowEvents MainWindowEvents(Host& host, GlobalState& state)
 {
     return {
@@ -109,6 +121,9 @@ WindowEvents MainWindowEvents(Host& host, GlobalState& state)
         .coverPressed = [&host](int x, int y, int modifiers) { SaveCover(host, x, y, modifiers); },
         .commentSelectionChanged = [&host, &state] { OnCommentSelection(host, state.comments); },
         .saveVideoWanted = [&host, &state] { OnSaveVideoWanted(host, state); },
+        .commentsEndReached = [&host, &state] { OnCommentsEndReached(host, state); },
+        .copyCommentsWanted = [&host, &state] { CopySelectedComments(host, state.comments); },
+        .exportCommentsWanted = [&host, &state](bool) { ExportComments(host, state.comments); },
     };
 }
 

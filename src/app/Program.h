@@ -24,3 +24,7 @@ void OnPlayClicked(Host& host, GlobalState& state);
 // Saves the video file whose address the download box shows, with the referrer and user agent
 // that the player sends for it.
 void OnSaveVideoWanted(Host& host, GlobalState& state);
+
+// Asks for the next page of the list's comments, of the short-video section or of the main site
+// as the last Play found them.
+void OnCommentsEndReached(Host& host, GlobalState& state);

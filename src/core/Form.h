@@ -71,4 +71,10 @@ struct WindowEvents {
     std::function<void()> commentSelectionChanged = {};
     // 保存视频… in a menu, the player's save button, or Ctrl+S.
     std::function<void()> saveVideoWanted = {};
+    // The comment list scrolled to its end, or its last row selected with the keyboard.
+    std::function<void()> commentsEndReached = {};
+    // Ctrl+C in the comment list, or 复制评论 in its menu.
+    std::function<void()> copyCommentsWanted = {};
+    // 导出评论… (`all` false) or 导出全部评论… (`all` true) in the comment list's menu.
+    std::function<void(bool all)> exportCommentsWanted = {};
 };

@@ -81,6 +81,8 @@ public:
     // rests on it.
     virtual void ShowRowDetails(Control list, int row, const Text& details) = 0;
     virtual void ShowRowDetails(Control list, int row, const Utf8& details) = 0;
+    // One line of plain text below the list's rows, which is no row of it; the empty text hides it.
+    virtual void ShowListStatus(Control list, const Utf8& status) = 0;
 
     // While busy the pointer shows that the window is working and cannot answer.
     virtual void SetBusy(bool busy) = 0;
@@ -92,16 +94,19 @@ public:
     virtual std::optional<std::filesystem::path> AskSaveFilePath(
         Control dialog, const Utf8& title, const std::filesystem::path& proposed)
         = 0;
-    // The user's folder for videos.
+    // The user's folders for videos and for documents.
     virtual std::filesystem::path VideoFolder() = 0;
+    virtual std::filesystem::path DocumentFolder() = 0;
     // Lists the save in the window of saves and runs it beside the window, two at once at most,
     // the others waiting their turn.
     virtual void StartSave(SaveTask task) = 0;
 
     // Makes `text` the clipboard's only content; true when that worked.
     virtual bool SetClipboardText(const Text& text) = 0;
-    // Creates or replaces the file so that it holds exactly `bytes`; true when that worked.
-    virtual bool WriteFile(const std::filesystem::path& path, const Bytes& bytes) = 0;
+    virtual bool SetClipboardText(const Utf8& text) = 0;
+    // Creates or replaces the file so that it holds exactly `bytes`, or leaves an older file of
+    // that name whole and says why not.
+    virtual FileFault WriteFile(const std::filesystem::path& path, const Bytes& bytes) = 0;
 
     // Blocking GET of one absolute address: the body bytes as they came, or none when no body
     // could be had.
@@ -120,6 +125,8 @@ public:
 
     // Seconds since 1970-01-01 00:00 UTC.
     virtual std::int64_t UnixTime() = 0;
+    // A clock that only goes forward, for measuring how long ago something happened.
+    virtual std::chrono::steady_clock::time_point SteadyTime() = 0;
     // Waits for `duration`; false when the Play was cancelled meanwhile, which ends the wait.
     virtual bool Wait(std::chrono::milliseconds duration) = 0;
 

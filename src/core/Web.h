@@ -33,6 +33,7 @@ struct WebAnswer {
     Bytes body; // as it came, whatever the status
     std::string location; // the Location of a redirect that was not followed
     WebFailure failure = WebFailure::None;
+    std::optional<std::int64_t> retryAfter; // seconds the answer's Retry-After asks to wait
 
     bool Answered() const { return status != 0; }
     static WebAnswer Failed(WebFailure why)

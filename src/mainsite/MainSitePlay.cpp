@@ -4,6 +4,7 @@
 #include "mainsite/Signing.h"
 #include "mainsite/VideoIds.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -105,6 +106,49 @@ struct Outcome {
     }
 };
 
+// Adds a row and the store's entries for each comment that the list lacks.
+int AppendComments(Host& host, CommentStore& store, const std::vector<Comment>& found)
+{
+    int added = 0;
+    for (const Comment& comment : found) {
+        if (!store.paging.ids.insert(comment.id).second && comment.id != 0)
+            continue;
+        const int row = host.AddRow(List);
+        const std::string position = std::to_string(row + 1);
+        const std::string floor = comment.pinned ? position + " 置顶" : position;
+        host.SetCellText(List, row, 0, Utf8 {floor});
+        host.SetCellText(List, row, 1, Utf8 {CommentText(comment.text)});
+        store.CommentTexts.push_back(comment.text);
+        store.CommentAuthors.push_back(comment.author);
+        store.CommentAvatars.push_back(comment.avatar);
+        store.facts.push_back({comment.id, floor, comment.time, comment.likes});
+        ++added;
+    }
+    return added;
+}
+
+// What a page of comments brought, its comments appended to the list.
+CommentPage PageOf(const ServiceAnswer& answer, Refusal refusal, const WebAnswer& web, int page, Host& host,
+    CommentStore& store)
+{
+    using Outcome = CommentPage::Outcome;
+    if (refusal == Refusal::TooManyRequests)
+        return {.outcome = Outcome::TooManyRequests, .retryAfter = web.retryAfter};
+    if (answer.code == 12002 || answer.code == 12061)
+        return {.outcome = Outcome::Closed};
+    if (answer.code == -400)
+        return {.outcome = Outcome::PastTheEnd};
+    if (refusal != Refusal::None)
+        return {.outcome = Outcome::Failed};
+    const std::vector<Comment> found = ReadComments(answer.data);
+    const CommentCounts counts = ReadCommentCounts(answer.data);
+    if (page > 1 && IsPageOfZeros(counts.page, counts.total, static_cast<int>(found.size())))
+        return {.outcome = Outcome::NeedsSignIn};
+    if (found.empty())
+        return {.outcome = Outcome::NoReplies, .total = counts.total};
+    return {.outcome = Outcome::Comments, .added = AppendComments(host, store, found), .total = counts.total};
+}
+
 class Play {
 public:
     Play(Host& host, MainSiteState& site, CommentStore& comments)
@@ -126,6 +170,7 @@ public:
             return;
         host_.ClosePlayer(Control::播放器);
         host_.RemoveAllRows(List);
+        host_.ShowListStatus(List, Utf8 {});
         comments_ = CommentStore();
         comments_.inUtf8 = true;
         KnowTheIdentity(false);
@@ -322,6 +367,7 @@ private:
     void AskFileCoverAndComments(const VideoDetails& details, int part, double startSeconds)
     {
         const std::uint64_t cid = details.parts[static_cast<std::size_t>(part - 1)].cid;
+        avNumber_ = details.avNumber;
         bvId_ = details.bvId;
         cid_ = cid;
         title_ = details.title;
@@ -369,25 +415,16 @@ private:
     {
         if (outcome.refusal == Refusal::TooManyRequests)
             TellRefusal(outcome);
-        if (outcome.refusal != Refusal::None)
-            return;
-        const std::vector<Comment> found = ReadComments(outcome.answer.data);
-        for (std::size_t index = 0; index < found.size(); ++index) {
-            const Comment& comment = found[index];
-            const int row = host_.AddRow(List);
-            const std::string position = std::to_string(index + 1);
-            host_.SetCellText(List, row, 0, Utf8 {comment.pinned ? position + " 置顶" : position});
-            host_.SetCellText(List, row, 1, Utf8 {CommentText(comment.text)});
-            comments_.CommentTexts.push_back(comment.text);
-            comments_.CommentAuthors.push_back(comment.author);
-            comments_.CommentAvatars.push_back(comment.avatar);
-        }
+        comments_.paging.source = CommentSource::MainSite;
+        comments_.paging.videoId = std::to_string(avNumber_);
+        FollowFirstPage(host_, comments_, PageOf(outcome.answer, outcome.refusal, outcome.web, 1, host_, comments_));
     }
 
     Host& host_;
     MainSiteState& site_;
     CommentStore& comments_;
     bool told_ = false;
+    std::uint64_t avNumber_ = 0;
     std::string bvId_; // of the part whose file is asked for
     std::uint64_t cid_ = 0;
     std::string title_;
@@ -415,9 +452,10 @@ std::string FileAddressRequest(
         + SignedQuery(parameters, MixinKey(identity.imageKey, identity.subKey), now);
 }
 
-std::string MainSiteCommentRequest(std::uint64_t avNumber)
+std::string MainSiteCommentRequest(std::uint64_t avNumber, int page)
 {
-    return ApiSite + CommentApi + "?type=1&pn=1&oid=" + std::to_string(avNumber) + "&sort=1";
+    return ApiSite + CommentApi + "?type=1&pn=" + std::to_string(page) + "&oid=" + std::to_string(avNumber)
+        + "&sort=1";
 }
 
 std::optional<std::string> FreshFileAddress(
@@ -437,4 +475,15 @@ std::optional<std::string> FreshFileAddress(
 void PlayMainSitePage(Host& host, MainSiteState& site, CommentStore& comments, const PastedAddress& pasted)
 {
     Play(host, site, comments).Run(pasted);
+}
+
+CommentPage LoadMainSiteCommentPage(Host& host, const MainSiteState& site, CommentStore& comments, int page)
+{
+    std::uint64_t avNumber = 0;
+    std::from_chars(comments.paging.videoId.data(), comments.paging.videoId.data() + comments.paging.videoId.size(),
+        avNumber);
+    const std::string url = MainSiteCommentRequest(avNumber, page);
+    const WebAnswer web = host.HttpGet(WebRequest {url, HeaderFieldsFor(url, site.identity), true});
+    const ServiceAnswer answer = ReadServiceAnswer(web);
+    return PageOf(answer, RefusalOf(answer), web, page, host, comments);
 }

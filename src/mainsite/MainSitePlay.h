@@ -1,5 +1,7 @@
 #pragma once
 
+#include "comments/CommentPages.h"
+
 #include "comments/CommentStore.h"
 #include "core/Host.h"
 #include "mainsite/Addresses.h"
@@ -28,7 +30,7 @@ struct MainSiteState {
 std::string VideoDetailsRequest(const VideoPage& page);
 std::string FileAddressRequest(
     const std::string& bvId, std::uint64_t cid, const Identity& identity, std::int64_t now);
-std::string MainSiteCommentRequest(std::uint64_t avNumber);
+std::string MainSiteCommentRequest(std::uint64_t avNumber, int page = 1);
 extern const std::string DeviceIdRequest;
 extern const std::string SigningKeyRequest;
 
@@ -44,3 +46,7 @@ std::optional<std::string> FreshFileAddress(
 // message when the service refuses or cannot be reached. A short link is followed first, to
 // the service's own hosts only; series, films and courses are refused without a request.
 void PlayMainSitePage(Host& host, MainSiteState& site, CommentStore& comments, const PastedAddress& pasted);
+
+// Asks for page `page` of the comments on the video of the store and appends those that the
+// list lacks, their first column going on counting positions.
+CommentPage LoadMainSiteCommentPage(Host& host, const MainSiteState& site, CommentStore& comments, int page);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <set>
 
 using nlohmann::json;
@@ -58,6 +59,9 @@ std::optional<Comment> CommentOf(const json& reply)
     comment.text = TextAt(ObjectAt(reply, "content"), "message");
     comment.author = TextAt(ObjectAt(reply, "member"), "uname");
     comment.avatar = TextAt(ObjectAt(reply, "member"), "avatar");
+    comment.id = CountAt(reply, "rpid").value_or(0);
+    comment.time = static_cast<std::int64_t>(CountAt(reply, "ctime").value_or(0));
+    comment.likes = static_cast<std::int64_t>(CountAt(reply, "like").value_or(0));
     return comment;
 }
 
@@ -137,6 +141,17 @@ std::vector<Comment> ReadComments(const json& data)
             comments.push_back(*comment);
     }
     return comments;
+}
+
+CommentCounts ReadCommentCounts(const json& data)
+{
+    const json& page = ObjectAt(data, "page");
+    const auto signedCount = [&page](const char* name) -> std::optional<std::int64_t> {
+        if (const std::optional<std::uint64_t> count = CountAt(page, name))
+            return static_cast<std::int64_t>(std::min<std::uint64_t>(*count, INT64_MAX));
+        return std::nullopt;
+    };
+    return {signedCount("num"), signedCount("count")};
 }
 
 std::optional<SigningKeys> ReadSigningKeys(const json& data)

@@ -51,7 +51,16 @@ struct Comment {
     std::string author;
     std::string avatar;
     bool pinned = false;
+    std::uint64_t id = 0; // rpid
+    std::int64_t time = 0; // ctime, Unix seconds
+    std::int64_t likes = 0;
 };
+// The counts of a page of comments, data.page.
+struct CommentCounts {
+    std::optional<std::int64_t> page; // num
+    std::optional<std::int64_t> total; // count
+};
+CommentCounts ReadCommentCounts(const nlohmann::json& data);
 // The page's comments, the pinned one first and once, each comment once.
 std::vector<Comment> ReadComments(const nlohmann::json& data);
 

@@ -22,7 +22,7 @@ const std::string OneReply
 GlobalState StateOfAnEarlierPlay()
 {
     GlobalState state;
-    state.comments = {{"old"}, {"old"}, {"old"}};
+    state.comments = {.CommentTexts = {"old"}, .CommentAuthors = {"old"}, .CommentAvatars = {"old"}};
     state.CurrentPlayUrl = "https://media.example/earlier.mp4";
     return state;
 }

@@ -61,7 +61,7 @@ TEST(LoadComments, AddsARowForAReplyWithMissingMembers)
 {
     FakeHost host;
     host.AnswerGet(ReplyAddressFor("9"), Body(R"({"data":{"replies":[{}, {"content":{}}]}})"));
-    CommentStore store {{"kept"}, {"kept"}, {"kept"}};
+    CommentStore store {.CommentTexts = {"kept"}, .CommentAuthors = {"kept"}, .CommentAvatars = {"kept"}};
     LoadComments(host, store, "9");
     EXPECT_THAT(host.Rows(), ElementsAre(Row("", ""), Row("", "")));
     EXPECT_THAT(store.CommentTexts, ElementsAre("kept", "", ""));
@@ -87,7 +87,8 @@ TEST(LoadComments, AddsNothingWhenThereAreNoReplies)
 
 CommentStore TwoComments()
 {
-    return {{Local("一\\n二"), "b"}, {Local("名\\字"), "y"}, {"https://i0.example/a.jpg", ""}};
+    return {.CommentTexts = {Local("一\\n二"), "b"}, .CommentAuthors = {Local("名\\字"), "y"},
+        .CommentAvatars = {"https://i0.example/a.jpg", ""}};
 }
 
 TEST(OnCommentSelection, WarnsWhenMoreThanOneRowIsSelected)

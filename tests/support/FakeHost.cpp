@@ -150,12 +150,12 @@ bool FakeHost::SetClipboardText(const Text& text)
     return clipboardWorks_;
 }
 
-bool FakeHost::WriteFile(const std::filesystem::path& path, const Bytes& bytes)
+FileFault FakeHost::WriteFile(const std::filesystem::path& path, const Bytes& bytes)
 {
     if (!fileWritesWork_)
-        return false;
+        return FileFault::Other;
     files_[path] = bytes;
-    return true;
+    return FileFault::None;
 }
 
 Bytes FakeHost::HttpGet(const Text& address, ErrorStatus errorStatus)
@@ -221,6 +221,7 @@ bool FakeHost::Wait(std::chrono::milliseconds duration)
     if (waitsCancelled_)
         return false;
     unixTime_ += std::chrono::duration_cast<std::chrono::seconds>(duration).count();
+    steadyTime_ += duration;
     return true;
 }
 

@@ -108,6 +108,14 @@ public:
     // The saves started, not run.
     std::vector<SaveTask>& Saves() { return saves_; }
     const std::vector<Text>& Clipboard() const { return clipboard_; }
+    // The line below the list's rows, as last shown.
+    const Text& ListStatus() const { return listStatus_; }
+    // Moves the steady clock, as time passing between events would.
+    void PassTime(std::chrono::milliseconds duration)
+    {
+        steadyTime_ += duration;
+        unixTime_ += std::chrono::duration_cast<std::chrono::seconds>(duration).count();
+    }
     const std::map<std::filesystem::path, Bytes>& WrittenFiles() const { return files_; }
     Text EditText(Control box) const;
     Text Caption(Control label) const;
@@ -135,20 +143,25 @@ public:
     std::vector<int> SelectedRows(Control list) override;
     void ShowRowDetails(Control list, int row, const Text& details) override;
     void ShowRowDetails(Control list, int row, const Utf8& details) override;
+    void ShowListStatus(Control, const Utf8& status) override { listStatus_ = status.bytes; }
     void SetBusy(bool busy) override;
     std::optional<std::filesystem::path> AskSaveFilePath(Control dialog, const Text& title) override;
     std::optional<std::filesystem::path> AskSaveFilePath(
         Control dialog, const Utf8& title, const std::filesystem::path& proposed) override;
     std::filesystem::path VideoFolder() override { return "/home/user/Videos"; }
+    std::filesystem::path DocumentFolder() override { return "/home/user/Documents"; }
     void StartSave(SaveTask task) override { saves_.push_back(std::move(task)); }
     bool SetClipboardText(const Text& text) override;
-    bool WriteFile(const std::filesystem::path& path, const Bytes& bytes) override;
+    bool SetClipboardText(const Utf8& text) override { return SetClipboardText(text.bytes); }
+    FileFault WriteFile(const std::filesystem::path& path, const Bytes& bytes) override;
     Bytes HttpGet(const Text& address, ErrorStatus errorStatus) override;
     void AnnounceGet(const Text& address) override;
     WebAnswer HttpGet(const WebRequest& request) override;
     void HttpGetSideBySide(const std::vector<WebRequest>& requests,
         const std::function<void(std::size_t, WebAnswer)>& answered) override;
     std::int64_t UnixTime() override { return unixTime_; }
+    // Goes forward by what Wait waited, as UnixTime does.
+    std::chrono::steady_clock::time_point SteadyTime() override { return steadyTime_; }
     bool Wait(std::chrono::milliseconds duration) override;
     std::optional<Bytes> ReadCacheFile(const std::string& name) override;
     bool WriteCacheFile(const std::string& name, const Bytes& bytes) override;
@@ -167,6 +180,8 @@ private:
     std::map<std::string, std::deque<WebAnswer>> webAnswers_;
     bool sideBySideInReverse_ = false;
     std::int64_t unixTime_ = 1'766'000'000;
+    std::chrono::steady_clock::time_point steadyTime_ {};
+    Text listStatus_;
     bool waitsCancelled_ = false;
     std::map<std::string, Bytes> cacheFiles_;
     bool cacheWritesWork_ = true;

@@ -75,10 +75,40 @@ BackgroundWork::~BackgroundWork()
 
 bool BackgroundWork::StartPlay(Job play)
 {
-    if (!Start({Kind::Play, 0}, std::move(play)))
+    const Lane& lane = lanes_[PlayLane];
+    if (!stopped_ && lane.running && lane.commentWork && !waitingPlay_) {
+        waitingCommentWork_.reset();
+        waitingPlay_ = std::move(play);
+        return true;
+    }
+    if (!Start(PlayLane, std::move(play)))
         return false;
     inputGuard_.SetOn(true);
     return true;
+}
+
+bool BackgroundWork::StartCommentWork(Job work)
+{
+    const Lane& lane = lanes_[PlayLane];
+    if (stopped_ || waitingPlay_ || (lane.running && !lane.commentWork))
+        return false;
+    if (lane.running) {
+        waitingCommentWork_ = std::move(work);
+        return true;
+    }
+    if (!Start(PlayLane, std::move(work)))
+        return false;
+    lanes_[PlayLane].commentWork = true;
+    return true;
+}
+
+// What waited for the Play's lane takes it: a Play first.
+void BackgroundWork::StartWaitingOnThePlaysLane()
+{
+    if (std::optional<Job> play = std::exchange(waitingPlay_, std::nullopt))
+        StartPlay(std::move(*play));
+    else if (std::optional<Job> work = std::exchange(waitingCommentWork_, std::nullopt))
+        StartCommentWork(std::move(*work));
 }
 
 int BackgroundWork::QueueSave(Job save)
@@ -126,8 +156,11 @@ bool BackgroundWork::Start(LaneId id, Job job, int number)
 
 bool BackgroundWork::Running(Kind kind) const
 {
-    return std::any_of(lanes_.begin(), lanes_.end(),
-        [kind](const auto& entry) { return entry.first.kind == kind && entry.second.running; });
+    return std::any_of(lanes_.begin(), lanes_.end(), [kind](const auto& entry) {
+        const Lane& lane = entry.second;
+        const Kind running = entry.first.kind == Kind::Play && lane.commentWork ? Kind::CommentWork : entry.first.kind;
+        return lane.running && running == kind;
+    });
 }
 
 int BackgroundWork::SavesRunning() const
@@ -154,8 +187,11 @@ void BackgroundWork::Ended(LaneId id)
     Lane& lane = lanes_[id];
     lane.running = false;
     lane.job = {};
-    if (id.kind == Kind::Play)
+    lane.commentWork = false;
+    if (id.kind == Kind::Play) {
         inputGuard_.SetOn(false);
+        StartWaitingOnThePlaysLane();
+    }
     if (id.kind == Kind::Save)
         StartWaitingSaves();
     if (!Idle())
@@ -180,6 +216,8 @@ void BackgroundWork::CancelAll(std::function<void()> then)
 void BackgroundWork::CancelRunning()
 {
     waitingSaves_.clear();
+    waitingPlay_.reset();
+    waitingCommentWork_.reset();
     for (auto& [id, lane] : lanes_)
         if (lane.running && lane.job.cancel)
             lane.job.cancel();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QEventLoop;
@@ -23,6 +24,7 @@ class BackgroundWork : public QObject {
 public:
     enum class Kind {
         Play,
+        CommentWork, // on the Play's thread
         Save,
     };
     static constexpr int SavesAtOnce = 2;
@@ -41,8 +43,13 @@ public:
     BackgroundWork& operator=(const BackgroundWork&) = delete;
 
     // Starts a Play unless one is running (false then, and nothing done). While it runs, the
-    // user's input to the window is dropped.
+    // user's input to the window is dropped. One asked for while comment work runs starts once
+    // that work has ended.
     bool StartPlay(Job play);
+    // Runs work on the comment list (a page to load, a copy, an export) on the Play's thread, so
+    // that it never meets a Play halfway: none while a Play runs or waits to (false then), and
+    // one at a time, the latest asked for waiting its turn in the place of any before it.
+    bool StartCommentWork(Job work);
     // Queues a save, which starts at once unless SavesAtOnce saves run; gives its number.
     int QueueSave(Job save);
     // Cancels the save: one waiting is dropped without starting, one running is cancelled.
@@ -73,19 +80,25 @@ private:
         Job job;
         int number = 0; // a save's
         bool running = false;
+        bool commentWork = false; // on the Play's lane, instead of a Play
     };
     struct WaitingSave {
         int number;
         Job job;
     };
 
+    static constexpr LaneId PlayLane {Kind::Play, 0};
+
     bool Start(LaneId id, Job job, int number = 0);
+    void StartWaitingOnThePlaysLane();
     void StartWaitingSaves();
     void Ended(LaneId id);
     void CancelRunning();
 
     std::map<LaneId, Lane> lanes_;
     std::vector<WaitingSave> waitingSaves_;
+    std::optional<Job> waitingPlay_;
+    std::optional<Job> waitingCommentWork_;
     int lastSave_ = 0;
     InputGuard inputGuard_;
     std::vector<std::function<void()>> whenIdle_;

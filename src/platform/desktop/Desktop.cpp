@@ -63,6 +63,9 @@ struct Desktop::Parts {
     {
         window.OnPlayWanted([this] { StartPlay(); });
         window.OnCloseWanted([this] { return MayClose(); });
+        window.OnCommentWork([this](std::function<void()> handler) {
+            work.StartCommentWork({.run = std::move(handler), .cancel = [this] { host.CancelPlay(); }});
+        });
         host.OnSaveWanted([this](SaveTask task) { saves.Add(std::move(task)); });
     }
 

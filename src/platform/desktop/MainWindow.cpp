@@ -1,5 +1,7 @@
 #include "platform/desktop/MainWindow.h"
 
+#include "platform/desktop/CommentList.h"
+
 #include "platform/conversion/TextConversion.h"
 #include "platform/desktop/MediaPlayer.h"
 #include "platform/desktop/PictureBox.h"
@@ -104,7 +106,7 @@ QPlainTextEdit* MakeMultiLineEdit(QWidget* parent, const ControlForm& form)
 
 QTreeWidget* MakeListView(QWidget* parent, const WindowForm& window)
 {
-    auto* list = new QTreeWidget(parent);
+    auto* list = new CommentList(parent);
     list->setRootIsDecorated(false);
     list->setItemsExpandable(false);
     list->setUniformRowHeights(true);
@@ -261,11 +263,36 @@ void MainWindow::Bind(const WindowEvents& events)
     if (auto* list = ControlAs<QTreeWidget>(Control::超级列表框1); list && events_.commentSelectionChanged)
         bound_.push_back(connect(
             list, &QTreeWidget::itemSelectionChanged, this, [this] { events_.commentSelectionChanged(); }));
+    if (auto* list = ControlAs<CommentList>(Control::超级列表框1))
+        BindCommentList(*list);
     if (auto* cover = ControlAs<PictureBox>(Control::封面))
         cover->OnLeftButtonPressed(events_.coverPressed);
     if (events_.saveVideoWanted)
         bound_.push_back(
             connect(saveVideo_, &QAction::triggered, this, [this] { events_.saveVideoWanted(); }));
+}
+
+// The list's wishes run beside the window, as the Play does, since they read the comments
+// that a Play or a page being loaded writes.
+void MainWindow::BindCommentList(CommentList& list)
+{
+    const auto beside = [this](const std::function<void()>& handler) -> std::function<void()> {
+        if (!handler)
+            return nullptr;
+        return [this, handler] {
+            if (commentWork_)
+                commentWork_(handler);
+        };
+    };
+    list.OnEndReached(beside(events_.commentsEndReached));
+    list.OnCopyWanted(beside(events_.copyCommentsWanted));
+    if (events_.exportCommentsWanted)
+        list.OnExportWanted([this, beside](bool all) { beside([this, all] { events_.exportCommentsWanted(all); })(); });
+}
+
+void MainWindow::OnCommentWork(std::function<void(std::function<void()>)> run)
+{
+    commentWork_ = std::move(run);
 }
 
 void MainWindow::Unbind()
@@ -274,6 +301,12 @@ void MainWindow::Unbind()
         disconnect(connection);
     if (auto* cover = ControlAs<PictureBox>(Control::封面))
         cover->OnLeftButtonPressed(nullptr);
+    if (auto* list = ControlAs<CommentList>(Control::超级列表框1)) {
+        list->OnEndReached(nullptr);
+        list->OnCopyWanted(nullptr);
+        list->OnExportWanted(nullptr);
+    }
+    commentWork_ = nullptr;
     events_ = {};
     playWanted_ = nullptr;
     mayClose_ = nullptr;

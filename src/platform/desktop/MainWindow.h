@@ -18,6 +18,8 @@ class QAction;
 // 播放, Enter in the address box, a dropped link) and for leave to close, and whoever runs the
 // Play answers; a close that is allowed reports the window's end once, however often it is asked
 // for.
+class CommentList;
+
 class MainWindow : public QWidget {
 public:
     explicit MainWindow(const WindowForm& form, const NetworkOverrides& overrides = {});
@@ -37,6 +39,9 @@ public:
     void OnPlayWanted(std::function<void()> play);
     // Asked when the window is to close: false keeps it open, for now.
     void OnCloseWanted(std::function<bool()> mayClose);
+    // Given each handler of the comment list's wishes (a page, a copy, an export), to run beside
+    // the window.
+    void OnCommentWork(std::function<void(std::function<void()>)> run);
     // Puts `address` in 地址框 and asks for a Play, as typing it and pressing 播放 would.
     void PlayAddress(const QString& address);
 
@@ -55,6 +60,7 @@ private:
     // Sizes the client area so that client and frame together have the form's outer size.
     void FitFrameToOuterSize();
     void AskForPlay();
+    void BindCommentList(CommentList& list);
     // The player alone on the whole screen, or back at its place in the window.
     void SetPlayerFullScreen(bool fullScreen);
 
@@ -68,6 +74,7 @@ private:
     void BuildSaveVideo();
     std::function<void()> playWanted_;
     std::function<bool()> mayClose_;
+    std::function<void(std::function<void()>)> commentWork_;
     bool closed_ = false;
     QRect playerPlace_;
     QRect windowPlace_;

@@ -1,5 +1,7 @@
 #include "platform/desktop/QtHost.h"
 
+#include "platform/desktop/CommentList.h"
+
 #include "platform/conversion/TextConversion.h"
 #include "platform/desktop/MainWindow.h"
 #include "platform/desktop/MediaPlayer.h"
@@ -19,6 +21,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <QStandardPaths>
 #include <QTextDocument>
 #include <QThread>
@@ -298,6 +301,14 @@ void QtHost::ShowRowDetails(Control list, int row, const Utf8& details)
     ShowWindowRowDetails(list, row, QString::fromStdString(details.bytes));
 }
 
+void QtHost::ShowListStatus(Control list, const Utf8& status)
+{
+    OnWindowThreadLater([=, this] {
+        if (auto* comments = window_.ControlAs<CommentList>(list))
+            comments->ShowStatus(QString::fromStdString(status.bytes));
+    });
+}
+
 void QtHost::ShowWindowRowDetails(Control list, int row, const QString& details)
 {
     OnWindowThreadLater([=, this] {
@@ -362,6 +373,11 @@ std::filesystem::path QtHost::VideoFolder()
     return QStandardPaths::writableLocation(QStandardPaths::MoviesLocation).toStdU16String();
 }
 
+std::filesystem::path QtHost::DocumentFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdU16String();
+}
+
 void QtHost::StartSave(SaveTask task)
 {
     OnWindowThreadLater([=, this] {
@@ -377,11 +393,20 @@ void QtHost::OnSaveWanted(std::function<void(SaveTask)> start)
 
 bool QtHost::SetClipboardText(const Text& text)
 {
+    return SetClipboardTo(ToQString(text));
+}
+
+bool QtHost::SetClipboardText(const Utf8& text)
+{
+    return SetClipboardTo(QString::fromStdString(text.bytes));
+}
+
+bool QtHost::SetClipboardTo(const QString& wanted)
+{
     return OnWindowThread([=, this]() -> bool {
         QClipboard* clipboard = QGuiApplication::clipboard();
         if (clipboard == nullptr)
             return false;
-        const QString wanted = ToQString(text);
         clipboard->setText(wanted);
         return clipboard->text() == wanted;
     });
@@ -391,19 +416,23 @@ bool QtHost::SetClipboardText(const Text& text)
 // written. Unbuffered, so that a write the disk refuses fails here: a buffered write would flush
 // its last part inside commit(), which then replaces the file all the same. A folder that takes
 // no new file fails the save rather than overwrite the file in place.
-bool QtHost::WriteFile(const std::filesystem::path& path, const Bytes& bytes)
+FileFault QtHost::WriteFile(const std::filesystem::path& path, const Bytes& bytes)
 {
-    return OnWindowThread([=, this]() -> bool {
+    return OnWindowThread([=, this]() -> FileFault {
         QSaveFile file(PathToQString(path));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return false;
         const auto length = static_cast<qint64>(bytes.size());
-        if (file.write(reinterpret_cast<const char*>(bytes.data()), length) != length
-            || file.error() != QFileDevice::NoError) {
-            file.cancelWriting();
-            return false;
-        }
-        return file.commit();
+        const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+            && file.write(reinterpret_cast<const char*>(bytes.data()), length) == length
+            && file.error() == QFileDevice::NoError;
+        if (written && file.commit())
+            return FileFault::None;
+        const bool noRoom = file.error() == QFileDevice::ResourceError;
+        file.cancelWriting();
+        // A write the disk cut short can end as a plain write error: the room left tells.
+        const QStorageInfo disk(QFileInfo(PathToQString(path)).absolutePath());
+        return noRoom || (QFileInfo(disk.rootPath()).exists() && disk.isValid() && disk.bytesAvailable() < length)
+            ? FileFault::DiskFull
+            : FileFault::Other;
     });
 }
 
@@ -434,6 +463,11 @@ void QtHost::HttpGetSideBySide(
 std::int64_t QtHost::UnixTime()
 {
     return QDateTime::currentSecsSinceEpoch();
+}
+
+std::chrono::steady_clock::time_point QtHost::SteadyTime()
+{
+    return std::chrono::steady_clock::now();
 }
 
 bool QtHost::Wait(std::chrono::milliseconds duration)

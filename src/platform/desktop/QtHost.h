@@ -47,20 +47,24 @@ public:
     std::vector<int> SelectedRows(Control list) override;
     void ShowRowDetails(Control list, int row, const Text& details) override;
     void ShowRowDetails(Control list, int row, const Utf8& details) override;
+    void ShowListStatus(Control list, const Utf8& status) override;
     void SetBusy(bool busy) override;
     std::optional<std::filesystem::path> AskSaveFilePath(Control dialog, const Text& title) override;
     std::optional<std::filesystem::path> AskSaveFilePath(
         Control dialog, const Utf8& title, const std::filesystem::path& proposed) override;
     std::filesystem::path VideoFolder() override;
+    std::filesystem::path DocumentFolder() override;
     void StartSave(SaveTask task) override;
     bool SetClipboardText(const Text& text) override;
-    bool WriteFile(const std::filesystem::path& path, const Bytes& bytes) override;
+    bool SetClipboardText(const Utf8& text) override;
+    FileFault WriteFile(const std::filesystem::path& path, const Bytes& bytes) override;
     Bytes HttpGet(const Text& address, ErrorStatus errorStatus) override;
     void AnnounceGet(const Text& address) override;
     WebAnswer HttpGet(const WebRequest& request) override;
     void HttpGetSideBySide(const std::vector<WebRequest>& requests,
         const std::function<void(std::size_t, WebAnswer)>& answered) override;
     std::int64_t UnixTime() override;
+    std::chrono::steady_clock::time_point SteadyTime() override;
     bool Wait(std::chrono::milliseconds duration) override;
     std::optional<Bytes> ReadCacheFile(const std::string& name) override;
     bool WriteCacheFile(const std::string& name, const Bytes& bytes) override;
@@ -78,6 +82,7 @@ private:
     void WriteWindowEditText(Control box, const QString& text);
     void WriteWindowLabelCaption(Control label, const QString& caption);
     void SetWindowCellText(Control list, int row, int column, const QString& text);
+    bool SetClipboardTo(const QString& text);
     void ShowWindowRowDetails(Control list, int row, const QString& details);
     std::optional<std::filesystem::path> AskSavePath(
         Control dialog, const QString& title, const QString& proposed);

@@ -662,6 +662,8 @@ WebAnswer HttpClient::Session::Finish(SideBySide& transfer)
         web.failure = aborted ? WebFailure::Other : FailureOf(attempt.outcome, attempt.download.tooLarge);
     else
         web.location = std::move(attempt.location);
+    if (curl_off_t wait = 0; curl_easy_getinfo(transfer.curl, CURLINFO_RETRY_AFTER, &wait) == CURLE_OK && wait > 0)
+        web.retryAfter = static_cast<std::int64_t>(wait);
     return web;
 }
 

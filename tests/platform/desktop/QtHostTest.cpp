@@ -168,12 +168,12 @@ TEST_F(QtHostTest, FilesAreCreatedOrReplacedWithExactlyTheBytes)
         std::ifstream file(path, std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(file), {});
     };
-    EXPECT_TRUE(host.WriteFile(path, first));
+    EXPECT_EQ(host.WriteFile(path, first), FileFault::None);
     EXPECT_EQ(contents(), first);
-    EXPECT_TRUE(host.WriteFile(path, second));
+    EXPECT_EQ(host.WriteFile(path, second), FileFault::None);
     EXPECT_EQ(contents(), second);
 
-    EXPECT_FALSE(host.WriteFile(path / "no-such-folder" / "f", first));
+    EXPECT_EQ(host.WriteFile(path / "no-such-folder" / "f", first), FileFault::Other);
 }
 
 // Files larger than the process may write fail part way, like a full disk.
@@ -201,12 +201,12 @@ TEST_F(QtHostTest, AFailedWriteLeavesTheOlderFileWhole)
     QTemporaryDir folder;
     const std::filesystem::path path = folder.filePath("cover.jpg").toStdU16String();
     const Bytes older(1000, 'o');
-    ASSERT_TRUE(host.WriteFile(path, older));
+    ASSERT_EQ(host.WriteFile(path, older), FileFault::None);
 
     bool written = true;
     {
         const FileSizeLimit limit(4096);
-        written = host.WriteFile(path, Bytes(256 * 1024, 'n'));
+        written = host.WriteFile(path, Bytes(256 * 1024, 'n')) == FileFault::None;
     }
     EXPECT_FALSE(written);
     std::ifstream file(path, std::ios::binary);
@@ -244,10 +244,11 @@ TEST_F(QtHostTest, OnAFullDiskASaveWritesAllOrLeavesTheOlderFileWhole)
         const std::filesystem::path path = disk.Folder() / "cover.jpg";
         const Bytes older(3000, 'o');
         const Bytes newer(c.size, 'n');
-        ASSERT_TRUE(host.WriteFile(path, older));
+        ASSERT_EQ(host.WriteFile(path, older), FileFault::None);
         disk.FillLeaving(c.room);
 
-        EXPECT_EQ(host.WriteFile(path, newer), c.fits) << c.room << " free, " << c.size;
+        EXPECT_EQ(host.WriteFile(path, newer), c.fits ? FileFault::None : FileFault::DiskFull)
+            << c.room << " free, " << c.size;
         EXPECT_EQ(ContentsOf(path), c.fits ? newer : older) << c.room << " free, " << c.size;
         EXPECT_EQ(FilesIn(disk.Folder()), (QStringList {"cover.jpg", "filler"}))
             << "no temporary file is left";
@@ -263,11 +264,11 @@ TEST_F(QtHostTest, AFolderWithNoRoomForANewFileFailsTheSave)
         GTEST_SKIP() << "mounting a small tmpfs as a full disk needs root";
     const std::filesystem::path path = disk.Folder() / "cover.jpg";
     const Bytes older(3000, 'o');
-    ASSERT_TRUE(host.WriteFile(path, older));
+    ASSERT_EQ(host.WriteFile(path, older), FileFault::None);
     std::ofstream(disk.Folder() / "filler") << "takes the last free entry";
     ASSERT_FALSE(std::ofstream(disk.Folder() / "one more")) << "the folder takes no new file";
 
-    EXPECT_FALSE(host.WriteFile(path, Bytes(100, 'n')));
+    EXPECT_NE(host.WriteFile(path, Bytes(100, 'n')), FileFault::None);
     EXPECT_EQ(ContentsOf(path), older);
     EXPECT_EQ(FilesIn(disk.Folder()), (QStringList {"cover.jpg", "filler"}));
 }
