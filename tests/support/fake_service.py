@@ -26,6 +26,7 @@ Makes (once) a certificate authority and a server certificate in DIR with openss
                                                           Range request
   {"file": "...", "rate": 100000}                         sends the body at that many bytes a
                                                           second, a tenth of it at a time
+  {"text": "...", "headers": {"Retry-After": "45"}}       sends those header fields too
   {"file": "...", "etag": "\"v1\""}                      sends that ETag
 A target that ends in "*" stands for every target that starts with what precedes it (a signed
 query holds the time). Unknown targets get 404. FILE is read again whenever it changes. Every request is appended to the log as a JSON line with its target,
@@ -175,6 +176,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Accept-Ranges", "bytes")
         if "etag" in route:
             self.send_header("ETag", route["etag"])
+        for name, value in route.get("headers", {}).items():
+            self.send_header(name, value)
         if status == 206:
             self.send_header("Content-Range", "bytes %d-%d/%d" % (first, last, len(body)))
         self.send_header("Content-Length", str(len(part)))

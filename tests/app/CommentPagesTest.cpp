@@ -1,0 +1,348 @@
+// The comment list's further pages, its copy and its export, in the real window against the fake
+// service over TLS: scrolled to its end as a user scrolls, read back as a user sees it.
+#include "platform/desktop/BackgroundWork.h"
+#include "platform/desktop/CommentList.h"
+#include "support/FakeService.h"
+#include "support/Modal.h"
+#include "support/RealWindow.h"
+#include "support/ServiceTargets.h"
+#include "support/SmallFilesystem.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMenu>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using nlohmann::json;
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+
+const QString Video = "BV117411r7R1";
+constexpr int AvNumber = 85440373;
+
+struct Reply {
+    int id;
+    std::string text;
+};
+
+json ReplyObject(const Reply& reply)
+{
+    return {{"rpid", reply.id}, {"ctime", 1580377255 + reply.id}, {"like", reply.id * 10},
+        {"content", {{"message", reply.text}}},
+        {"member", {{"uname", "作者" + std::to_string(reply.id)}, {"avatar", "https://i0.example/" + std::to_string(reply.id) + ".jpg"}}}};
+}
+
+std::vector<Reply> Replies(int from, int to)
+{
+    std::vector<Reply> replies;
+    for (int id = from; id <= to; ++id)
+        replies.push_back({id, "第 " + std::to_string(id) + " 条评论"});
+    return replies;
+}
+
+QJsonObject Text(const json& body)
+{
+    return {{"text", QString::fromStdString(body.dump())}};
+}
+
+QJsonObject PageAnswer(int page, std::int64_t total, const std::vector<Reply>& replies)
+{
+    json array = json::array();
+    for (const Reply& reply : replies)
+        array.push_back(ReplyObject(reply));
+    return Text({{"code", 0}, {"data", {{"page", {{"num", page}, {"size", 20}, {"count", total}}}, {"replies", array}}}});
+}
+
+QString PageTarget(int page)
+{
+    return QString("/x/v2/reply?type=1&pn=%1&oid=%2&sort=1").arg(page).arg(AvNumber);
+}
+
+// A main-site video and its pages of comments, page k answered by pages[k - 1].
+QJsonObject VideoWithComments(const std::vector<QJsonObject>& pages)
+{
+    QJsonObject routes {
+        {"/x/frontend/finger/spi", Text({{"code", 0}, {"data", {{"b_3", "P-3"}, {"b_4", "P-4"}}}})},
+        {"/x/web-interface/nav",
+            Text({{"code", -101},
+                {"data", {{"wbi_img", {{"img_url", "https://a/b/k1.png"}, {"sub_url", "https://a/b/k2.png"}}}}}})},
+        {"/x/web-interface/view?bvid=" + Video,
+            Text({{"code", 0},
+                {"data", {{"bvid", Video.toStdString()}, {"aid", AvNumber}, {"title", "有很多评论的视频"}, {"pubdate", 1580377255},
+                             {"owner", {{"name", "UP"}}}, {"stat", {{"view", 1}}}, {"pages", {{{"cid", 7}, {"part", "正片"}}}}}}})},
+        {"/x/player/wbi/playurl?bvid=" + Video + "&*",
+            Text({{"code", 0}, {"data", {{"durl", {{{"url", "https://localhost:{port}/none.mp4"}}}}}}})},
+    };
+    for (std::size_t index = 0; index < pages.size(); ++index)
+        routes[PageTarget(static_cast<int>(index) + 1)] = pages[index];
+    return routes;
+}
+
+class CommentPages : public testing::Test {
+protected:
+    void Open(const std::vector<QJsonObject>& pages)
+    {
+        service = std::make_unique<FakeService>(VideoWithComments(pages));
+        program = std::make_unique<RealWindow>(*service);
+        EXPECT_TRUE(program->Play(Video).isEmpty());
+        list = program->window->ControlAs<CommentList>(Control::超级列表框1);
+        ASSERT_NE(list, nullptr);
+    }
+
+    // Drags the bar to its end, as a user scrolls, and waits for what that asked for.
+    void ScrollToTheEnd()
+    {
+        list->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !program->CommentWorkRunning(); }, 10'000));
+    }
+
+    int PageRequests() const
+    {
+        int count = 0;
+        for (const FakeService::Request& request : service->Requests())
+            count += request.target.starts_with("/x/v2/reply") ? 1 : 0;
+        return count;
+    }
+
+    std::vector<std::string> Column(int column) const
+    {
+        std::vector<std::string> cells;
+        for (int row = 0; row < list->topLevelItemCount(); ++row)
+            cells.push_back(list->topLevelItem(row)->text(column).toStdString());
+        return cells;
+    }
+
+    std::unique_ptr<FakeService> service;
+    std::unique_ptr<RealWindow> program;
+    CommentList* list = nullptr;
+};
+
+std::vector<std::string> Counting(int from, int to)
+{
+    std::vector<std::string> numbers;
+    for (int number = from; number <= to; ++number)
+        numbers.push_back(std::to_string(number));
+    return numbers;
+}
+
+TEST_F(CommentPages, ScrollingToTheEndAppendsTheNextPagesWithoutRepeatsUntilAllAreThere)
+{
+    // 45 in all; page 2 repeats the last two of page 1, as the service's pages move.
+    Open({PageAnswer(1, 45, Replies(1, 20)), PageAnswer(2, 45, Replies(19, 38)), PageAnswer(3, 45, Replies(39, 45))});
+    EXPECT_EQ(list->topLevelItemCount(), 20);
+    EXPECT_EQ(list->Status(), QString());
+    ScrollToTheEnd();
+    EXPECT_EQ(list->topLevelItemCount(), 38);
+    ScrollToTheEnd();
+    EXPECT_THAT(Column(0), ElementsAreArray(Counting(1, 45))) << "the first column goes on counting";
+    std::vector<std::string> texts;
+    for (int id = 1; id <= 45; ++id)
+        texts.push_back("第 " + std::to_string(id) + " 条评论");
+    EXPECT_THAT(Column(1), ElementsAreArray(texts)) << "in the service's order, each once";
+    const CommentStore& store = program->state.comments;
+    EXPECT_EQ(store.CommentTexts, texts);
+    EXPECT_EQ(store.CommentAuthors.size(), 45u);
+    EXPECT_EQ(store.CommentAvatars.size(), 45u);
+    EXPECT_EQ(store.CommentAuthors[44], "作者45");
+    EXPECT_EQ(store.facts[44].likes, 450);
+    EXPECT_EQ(list->Status(), QString::fromUtf8("已加载全部 45 条评论"));
+
+    const int asked = PageRequests();
+    ScrollToTheEnd();
+    EXPECT_EQ(PageRequests(), asked) << "nothing is asked once all are there";
+}
+
+// The short-video section's list, type 5 and its floors, goes on the same way; its rows are read
+// as its first page's are, the floors as the service gives them.
+TEST(ShortVideoCommentPages, ScrollingToTheEndAppendsTheNextPageAsTheFirstIsListed)
+{
+    const auto page = [](int number, int from, int to) {
+        json replies = json::array();
+        for (int id = from; id <= to; ++id)
+            replies.push_back({{"rpid", id}, {"floor", id}, {"ctime", 1500000000}, {"like", 1},
+                {"content", {{"message", "短评 " + std::to_string(id)}}}, {"member", {{"uname", "u"}, {"avatar", ""}}}});
+        return Text({{"code", 0}, {"data", {{"page", {{"num", number}, {"count", 25}}}, {"replies", replies}}}});
+    };
+    FakeService service({
+        {DetailTarget("9"),
+            QJsonObject {{"text", R"({"message":"success","data":{"item":{"watched_num":5,"description":"d"},"user":{"name":"n"}}})"}}},
+        {RepliesTarget("9"), page(1, 1, 20)},
+        {"/x/v2/reply?type=5&pn=2&oid=9&sort=1", page(2, 18, 25)},
+    });
+    RealWindow program(service);
+    EXPECT_TRUE(program.Play("9").isEmpty());
+    auto* list = program.window->ControlAs<CommentList>(Control::超级列表框1);
+    ASSERT_EQ(list->topLevelItemCount(), 20);
+    list->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !program.CommentWorkRunning(); }, 10'000));
+    ASSERT_EQ(list->topLevelItemCount(), 25) << "18, 19 and 20 came again and are listed once";
+    EXPECT_EQ(list->topLevelItem(20)->text(0), "21");
+    EXPECT_EQ(list->topLevelItem(24)->text(1), QString::fromUtf8("短评 25"));
+    EXPECT_EQ(program.state.comments.CommentTexts.size(), 25u);
+    EXPECT_EQ(list->Status(), QString::fromUtf8("已加载全部 25 条评论"));
+}
+
+TEST_F(CommentPages, TheLineBelowTheListSaysWhyNoMoreCame)
+{
+    struct Case {
+        QJsonObject secondPage;
+        const char* status;
+    };
+    const QJsonObject refusedWithRetryAfter {{"status", 412}, {"text", "<html>412</html>"},
+        {"headers", QJsonObject {{"Retry-After", "45"}}}};
+    for (const Case& c : {
+             Case {Text({{"code", 0}, {"data", {{"page", {{"num", 0}, {"size", 0}, {"count", 0}}}, {"replies", nullptr}}}}),
+                 "登录后可查看更多评论"},
+             Case {refusedWithRetryAfter, "请求过于频繁，请稍后再试（45 秒）"},
+             Case {Text({{"code", -352}, {"message", "-352"}, {"data", nullptr}}), "请求过于频繁，请稍后再试（30 秒）"},
+             Case {Text({{"code", 12002}, {"message", "评论区已关闭"}, {"data", nullptr}}), "评论区已关闭"},
+             Case {Text({{"code", -500}, {"data", nullptr}}), "加载失败，滚动到底部重试"},
+             Case {PageAnswer(2, 3000, {}), "已加载全部 20 条评论"},
+         }) {
+        Open({PageAnswer(1, 3000, Replies(1, 20)), c.secondPage});
+        MessageBoxAnswerer noBoxes;
+        ScrollToTheEnd();
+        EXPECT_EQ(list->Status(), QString::fromUtf8(c.status));
+        EXPECT_EQ(list->topLevelItemCount(), 20) << c.status;
+        EXPECT_EQ(program->state.comments.CommentTexts.size(), 20u) << "the line is no row of the store";
+        EXPECT_TRUE(noBoxes.texts.isEmpty()) << c.status;
+    }
+}
+
+TEST_F(CommentPages, CtrlCCopiesTheSelectedCommentsWhole)
+{
+    Open({PageAnswer(1, 3, {{1, "第一行\n第二行"}, {2, "不选"}, {3, "最后, 一条"}})});
+    {
+        MessageBoxAnswerer severalRowsWarned; // as the list warns of a selection of several rows
+        list->topLevelItem(0)->setSelected(true);
+        list->topLevelItem(2)->setSelected(true);
+    }
+    list->setFocus();
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return QGuiApplication::clipboard()->text() == QString::fromUtf8("第一行\n第二行\n最后, 一条"); }, 5'000))
+        << QGuiApplication::clipboard()->text().toStdString();
+}
+
+// Chooses `entry` in the list's menu, as a right-click and a click on it would.
+void ChooseInMenu(CommentList* list, const QString& entry)
+{
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            poll.stop();
+            for (QAction* action : menu->actions())
+                if (action->text().startsWith(entry)) {
+                    menu->close();
+                    action->trigger();
+                    return;
+                }
+            menu->close();
+        }
+    });
+    poll.start(10);
+    const QPoint at(20, 20);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &click);
+}
+
+Bytes Read(const QString& path)
+{
+    std::ifstream file(path.toStdString(), std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(file), {});
+}
+
+const std::vector<Reply> Awkward = {
+    {1, "逗号, 在这里"}, {2, "a \"quote\" here"}, {3, "line\nbreak"}, {4, "=1+1"}, {5, "emoji 😀"}, {6, "-2"}};
+
+// Exports through the menu to `name` in `folder` and gives the message the export showed.
+QStringList ExportTo(CommentList* list, const QString& folder, const QString& name)
+{
+    MessageBoxAnswerer answering;
+    SaveAsInNextDialog(folder, name);
+    ChooseInMenu(list, QString::fromUtf8("导出评论"));
+    (void)QTest::qWaitFor([&] { return !answering.texts.isEmpty(); }, 10'000);
+    return answering.texts;
+}
+
+TEST_F(CommentPages, ExportedAsCsvASpreadsheetReadsEveryCellAsItWas)
+{
+    Open({PageAnswer(1, 6, Awkward)});
+    QTemporaryDir folder;
+    EXPECT_THAT(ExportTo(list, folder.path(), "评论.csv"), ElementsAre(QString::fromUtf8("已导出 6 条评论。")));
+    const QString file = folder.filePath("评论.csv");
+    const Bytes bytes = Read(file);
+    ASSERT_GE(bytes.size(), 3u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 3), "\xEF\xBB\xBF") << "a byte-order mark first";
+
+    QProcess python;
+    python.start("python3", {"-c", "import csv, json, sys\n"
+                                   "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
+                                   "    print(json.dumps(list(csv.reader(f))))",
+                                file});
+    ASSERT_TRUE(python.waitForFinished(10'000));
+    const json rows = json::parse(python.readAllStandardOutput().toStdString());
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows[0], json({"楼层", "作者", "评论内容", "时间", "点赞", "头像"}));
+    const std::vector<std::string> cells = {"逗号, 在这里", "a \"quote\" here", "line\nbreak", "'=1+1", "emoji 😀", "'-2"};
+    for (std::size_t index = 0; index < Awkward.size(); ++index) {
+        const json& row = rows[index + 1];
+        EXPECT_EQ(row[0], std::to_string(index + 1));
+        EXPECT_EQ(row[1], "作者" + std::to_string(index + 1));
+        EXPECT_EQ(row[2], cells[index]) << "a formula is kept as text, every other text whole";
+        EXPECT_EQ(row[4], std::to_string((index + 1) * 10));
+        EXPECT_EQ(row[5], "https://i0.example/" + std::to_string(index + 1) + ".jpg");
+    }
+    EXPECT_EQ(rows[1][3], "2020-01-30T17:40:56+08:00") << "the comment's time in the service's zone";
+}
+
+TEST_F(CommentPages, ExportedAsJsonEveryFieldIsTheStoredOne)
+{
+    Open({PageAnswer(1, 6, Awkward)});
+    QTemporaryDir folder;
+    EXPECT_THAT(ExportTo(list, folder.path(), "评论.json"), ElementsAre(QString::fromUtf8("已导出 6 条评论。")));
+    const Bytes bytes = Read(folder.filePath("评论.json"));
+    const json exported = json::parse(std::string(bytes.begin(), bytes.end()));
+    ASSERT_EQ(exported.size(), Awkward.size());
+    for (std::size_t index = 0; index < Awkward.size(); ++index) {
+        const json& comment = exported[index];
+        EXPECT_EQ(comment["floor"], std::to_string(index + 1));
+        EXPECT_EQ(comment["text"], Awkward[index].text) << "no guard in JSON: the text as stored";
+        EXPECT_EQ(comment["author"], "作者" + std::to_string(index + 1));
+        EXPECT_EQ(comment["likes"], (index + 1) * 10);
+        EXPECT_EQ(comment["avatar"], "https://i0.example/" + std::to_string(index + 1) + ".jpg");
+    }
+    EXPECT_EQ(exported[0]["time"], "2020-01-30T17:40:56+08:00");
+}
+
+TEST_F(CommentPages, AnExportOntoAFullDiskSaysSoAndLeavesTheOlderFileWhole)
+{
+    SmallFilesystem disk(256 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "mounting a small tmpfs as a full disk needs root";
+    std::vector<Reply> many;
+    for (int id = 1; id <= 20; ++id)
+        many.push_back({id, std::string(2000, 'x')});
+    Open({PageAnswer(1, 20, many)});
+    const QString folder = QString::fromStdString(disk.Folder().string());
+    std::ofstream(disk.Folder() / "评论.csv") << "older";
+    disk.FillLeaving(4096);
+    EXPECT_THAT(ExportTo(list, folder, "评论.csv"), ElementsAre(QString::fromUtf8("导出失败：磁盘空间不足！")));
+    EXPECT_EQ(Read(folder + "/评论.csv"), Bytes({'o', 'l', 'd', 'e', 'r'}));
+}
+
+} // namespace
