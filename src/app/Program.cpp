@@ -111,6 +111,14 @@ void OnCommentsEndReached(Host& host, GlobalState& state)
         LoadNextPage(host, store, [&](int page) { return LoadCommentPage(host, store, page); });
 }
 
+void OnExportCommentsWanted(Host& host, GlobalState& state, bool all)
+{
+    if (all)
+        ExportAllComments(host, state.comments, [&host, &state] { OnCommentsEndReached(host, state); });
+    else
+        ExportComments(host, state.comments);
+}
+
 WindowEvents MainWindowEvents(Host& host, GlobalState& state)
 {
     return {
@@ -123,7 +131,7 @@ WindowEvents MainWindowEvents(Host& host, GlobalState& state)
         .saveVideoWanted = [&host, &state] { OnSaveVideoWanted(host, state); },
         .commentsEndReached = [&host, &state] { OnCommentsEndReached(host, state); },
         .copyCommentsWanted = [&host, &state] { CopySelectedComments(host, state.comments); },
-        .exportCommentsWanted = [&host, &state](bool) { ExportComments(host, state.comments); },
+        .exportCommentsWanted = [&host, &state](bool all) { OnExportCommentsWanted(host, state, all); },
     };
 }
 

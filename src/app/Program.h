@@ -28,3 +28,6 @@ void OnSaveVideoWanted(Host& host, GlobalState& state);
 // Asks for the next page of the list's comments, of the short-video section or of the main site
 // as the last Play found them.
 void OnCommentsEndReached(Host& host, GlobalState& state);
+
+// 导出评论… or, with `all`, 导出全部评论…: the list's comments to a file the user picks.
+void OnExportCommentsWanted(Host& host, GlobalState& state, bool all);

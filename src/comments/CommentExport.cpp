@@ -122,24 +122,63 @@ void CopySelectedComments(Host& host, const CommentStore& store)
         host.SetClipboardText(JoinedLines(texts, "\r\n"));
 }
 
-void ExportComments(Host& host, const CommentStore& store)
+namespace {
+
+std::optional<std::filesystem::path> AskExportFile(Host& host, const CommentStore& store)
 {
     if (store.CommentTexts.empty()) {
         host.ShowMessage(Utf8 {"没有可导出的评论！"}, MessageStyle::Information);
-        return;
+        return std::nullopt;
     }
-    const std::optional<std::filesystem::path> file
-        = host.AskSaveFilePath(Control::通用对话框, Utf8 {"导出评论"}, host.DocumentFolder() / u8"评论.csv");
-    if (!file)
-        return;
+    return host.AskSaveFilePath(Control::通用对话框, Utf8 {"导出评论"}, host.DocumentFolder() / u8"评论.csv");
+}
+
+void WriteExport(Host& host, const CommentStore& store, const std::filesystem::path& file, const std::string& ofAll)
+{
     const std::vector<ExportedComment> comments = ExportedComments(store);
-    const Bytes bytes = FormatOf(*file) == ExportFormat::Json ? CommentsAsJson(comments) : CommentsAsCsv(comments);
-    switch (host.WriteFile(*file, bytes)) {
+    const Bytes bytes = FormatOf(file) == ExportFormat::Json ? CommentsAsJson(comments) : CommentsAsCsv(comments);
+    switch (host.WriteFile(file, bytes)) {
     case FileFault::None:
-        host.ShowMessage(
-            Utf8 {"已导出 " + std::to_string(comments.size()) + " 条评论。"}, MessageStyle::Information);
+        host.ShowMessage(Utf8 {"已导出 " + std::to_string(comments.size()) + " 条评论" + ofAll + "。"},
+            MessageStyle::Information);
         return;
     case FileFault::DiskFull: host.ShowMessage(Utf8 {"导出失败：磁盘空间不足！"}, MessageStyle::Error); return;
     case FileFault::Other: host.ShowMessage(Utf8 {"导出失败！"}, MessageStyle::Error); return;
     }
+}
+
+Utf8 LoadedOf(const CommentStore& store)
+{
+    const std::string total = store.paging.total ? std::to_string(*store.paging.total) : "?";
+    return Utf8 {"正在加载评论：已加载 " + std::to_string(store.CommentTexts.size()) + " 条，共 " + total + " 条"};
+}
+
+} // namespace
+
+void ExportComments(Host& host, const CommentStore& store)
+{
+    if (const std::optional<std::filesystem::path> file = AskExportFile(host, store))
+        WriteExport(host, store, *file, "");
+}
+
+// A page that neither ends the list nor moves it on (a failure, a refusal, a pause) ends the
+// loading: the list's own pace would only ask again later.
+void ExportAllComments(Host& host, CommentStore& store, const std::function<void()>& loadNextPage)
+{
+    const std::optional<std::filesystem::path> file = AskExportFile(host, store);
+    if (!file)
+        return;
+    const auto total = [&store] { return static_cast<int>(store.paging.total.value_or(0)); };
+    while (!store.paging.complete
+        && host.ShowProgress(LoadedOf(store), static_cast<int>(store.CommentTexts.size()), total())) {
+        const int page = store.paging.nextPage;
+        loadNextPage();
+        if (!store.paging.complete && store.paging.nextPage == page)
+            break;
+    }
+    host.EndProgress();
+    const std::string ofAll = store.paging.total
+        ? "（共 " + std::to_string(*store.paging.total) + " 条）"
+        : std::string();
+    WriteExport(host, store, *file, ofAll);
 }

@@ -4,6 +4,7 @@
 #include "core/Host.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,3 +37,7 @@ Bytes CommentsAsJson(const std::vector<ExportedComment>& comments);
 void CopySelectedComments(Host& host, const CommentStore& store);
 // 导出评论…: the comments loaded so far, to a file the user picks, written all or nothing.
 void ExportComments(Host& host, const CommentStore& store);
+// 导出全部评论…: to a file the user picks, once the remaining pages are loaded with `loadNextPage`
+// at the list's pace under a progress dialog; what came before a cancel or a refusal is
+// exported too, and the message says how many of how many.
+void ExportAllComments(Host& host, CommentStore& store, const std::function<void()>& loadNextPage);

@@ -86,6 +86,11 @@ public:
 
     // While busy the pointer shows that the window is working and cannot answer.
     virtual void SetBusy(bool busy) = 0;
+    // A dialog over the window that shows `text` and how far long work has come (`done` of
+    // `total`), with a button that cancels it; false once the user has cancelled. EndProgress
+    // closes it.
+    virtual bool ShowProgress(const Utf8& text, int done, int total) = 0;
+    virtual void EndProgress() = 0;
 
     // Shows the save-file dialog with `title`; the chosen file, or nothing when cancelled.
     virtual std::optional<std::filesystem::path> AskSaveFilePath(Control dialog, const Text& title) = 0;

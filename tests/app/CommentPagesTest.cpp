@@ -329,6 +329,21 @@ TEST_F(CommentPages, ExportedAsJsonEveryFieldIsTheStoredOne)
     EXPECT_EQ(exported[0]["time"], "2020-01-30T17:40:56+08:00");
 }
 
+TEST_F(CommentPages, ExportingAllLoadsTheRemainingPagesFirst)
+{
+    Open({PageAnswer(1, 45, Replies(1, 20)), PageAnswer(2, 45, Replies(21, 40)), PageAnswer(3, 45, Replies(41, 45))});
+    QTemporaryDir folder;
+    MessageBoxAnswerer answering;
+    SaveAsInNextDialog(folder.path(), "全部.json");
+    ChooseInMenu(list, QString::fromUtf8("导出全部评论"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answering.texts.isEmpty(); }, 20'000));
+    EXPECT_THAT(answering.texts, ElementsAre(QString::fromUtf8("已导出 45 条评论（共 45 条）。")));
+    const Bytes bytes = Read(folder.filePath("全部.json"));
+    EXPECT_EQ(json::parse(std::string(bytes.begin(), bytes.end())).size(), 45u);
+    EXPECT_EQ(list->topLevelItemCount(), 45) << "the list shows what was loaded for the export";
+    EXPECT_EQ(list->Status(), QString::fromUtf8("已加载全部 45 条评论"));
+}
+
 TEST_F(CommentPages, AnExportOntoAFullDiskSaysSoAndLeavesTheOlderFileWhole)
 {
     SmallFilesystem disk(256 * 1024);

@@ -144,6 +144,15 @@ public:
     void ShowRowDetails(Control list, int row, const Text& details) override;
     void ShowRowDetails(Control list, int row, const Utf8& details) override;
     void ShowListStatus(Control, const Utf8& status) override { listStatus_ = status.bytes; }
+    // Each call recorded as "done/total text"; the user cancels at the call CancelProgressAt says.
+    bool ShowProgress(const Utf8& text, int done, int total) override
+    {
+        progress_.push_back(std::to_string(done) + "/" + std::to_string(total) + " " + text.bytes);
+        return static_cast<int>(progress_.size()) < cancelProgressAt_;
+    }
+    void EndProgress() override { progress_.push_back("end"); }
+    void CancelProgressAt(int call) { cancelProgressAt_ = call; }
+    const std::vector<std::string>& Progress() const { return progress_; }
     void SetBusy(bool busy) override;
     std::optional<std::filesystem::path> AskSaveFilePath(Control dialog, const Text& title) override;
     std::optional<std::filesystem::path> AskSaveFilePath(
@@ -182,6 +191,8 @@ private:
     std::int64_t unixTime_ = 1'766'000'000;
     std::chrono::steady_clock::time_point steadyTime_ {};
     Text listStatus_;
+    std::vector<std::string> progress_;
+    int cancelProgressAt_ = 1 << 30;
     bool waitsCancelled_ = false;
     std::map<std::string, Bytes> cacheFiles_;
     bool cacheWritesWork_ = true;

@@ -91,6 +91,11 @@ void CommentList::contextMenuEvent(QContextMenuEvent* event)
             exportWanted_(false);
     });
     exportLoaded->setEnabled(topLevelItemCount() > 0);
+    QAction* exportAll = menu.addAction(QString::fromUtf8("导出全部评论…"), [this] {
+        if (exportWanted_)
+            exportWanted_(true);
+    });
+    exportAll->setEnabled(topLevelItemCount() > 0);
     menu.exec(event->globalPos());
 }
 

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QSaveFile>
 #include <QStorageInfo>
 #include <QStandardPaths>
@@ -299,6 +300,34 @@ void QtHost::ShowRowDetails(Control list, int row, const Text& details)
 void QtHost::ShowRowDetails(Control list, int row, const Utf8& details)
 {
     ShowWindowRowDetails(list, row, QString::fromStdString(details.bytes));
+}
+
+bool QtHost::ShowProgress(const Utf8& text, int done, int total)
+{
+    return OnWindowThread([=, this]() -> bool {
+        if (!progress_) {
+            progress_ = new QProgressDialog(&window_);
+            progress_->setObjectName("进度");
+            progress_->setCancelButtonText(QString::fromUtf8("取消"));
+            progress_->setWindowModality(Qt::WindowModal);
+            progress_->setMinimumDuration(0);
+            progress_->setAutoReset(false);
+            progress_->setAutoClose(false);
+        }
+        progress_->setLabelText(QString::fromStdString(text.bytes));
+        progress_->setMaximum(std::max(total, 1));
+        progress_->setValue(std::clamp(done, 0, std::max(total, 1)));
+        return !progress_->wasCanceled();
+    });
+}
+
+void QtHost::EndProgress()
+{
+    OnWindowThread([this] {
+        if (progress_)
+            progress_->deleteLater();
+        progress_ = nullptr;
+    });
 }
 
 void QtHost::ShowListStatus(Control list, const Utf8& status)

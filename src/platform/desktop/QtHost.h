@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QObject>
 #include <QPointer>
 
@@ -48,6 +49,8 @@ public:
     void ShowRowDetails(Control list, int row, const Text& details) override;
     void ShowRowDetails(Control list, int row, const Utf8& details) override;
     void ShowListStatus(Control list, const Utf8& status) override;
+    bool ShowProgress(const Utf8& text, int done, int total) override;
+    void EndProgress() override;
     void SetBusy(bool busy) override;
     std::optional<std::filesystem::path> AskSaveFilePath(Control dialog, const Text& title) override;
     std::optional<std::filesystem::path> AskSaveFilePath(
@@ -102,5 +105,6 @@ private:
     std::atomic<bool> cancelled_ = false;
     std::atomic<int> rows_ = 0;
     QPointer<QMessageBox> openBox_;
+    QPointer<QProgressDialog> progress_;
     std::function<void(SaveTask)> startSave_;
 };
