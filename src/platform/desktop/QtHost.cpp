@@ -129,14 +129,16 @@ template <class Operation> void QtHost::OnWindowThreadLater(Operation operation)
         Qt::QueuedConnection);
 }
 
+// The transfers are aborted first: a Play that the cancel wakes from a wait on the window must
+// find its next request refused, not sent.
 void QtHost::CancelPlay()
 {
+    http_.AbortTransfers();
     {
         const std::lock_guard lock(answerLock_);
         cancelled_ = true;
         answered_.notify_all();
     }
-    http_.AbortTransfers();
     if (openBox_)
         openBox_->done(QMessageBox::Ok);
 }
