@@ -25,14 +25,16 @@ inline std::string DetailAnswer()
         + description + R"("}}})";
 }
 
-inline std::string RepliesAnswer(int count)
+// Page `page` of a video's comments, `count` of them with ids from `firstId` on.
+inline std::string RepliesAnswer(int count, int page = 1, int firstId = 100000)
 {
-    std::string answer
-        = R"({"code":0,"message":"0","data":{"page":{"num":1,"size":20,"count":130},"replies":[)";
+    std::string answer = R"({"code":0,"message":"0","data":{"page":{"num":)" + std::to_string(page)
+        + R"(,"size":20,"count":100000},"replies":[)";
     for (int i = 0; i < count; ++i) {
         if (i > 0)
             answer += ",";
-        answer += R"({"rpid":)" + std::to_string(100000 + i) + R"(,"floor":)" + std::to_string(count - i)
+        answer += R"({"rpid":)" + std::to_string(firstId + i) + R"(,"ctime":1580377255,"like":3,"floor":)"
+            + std::to_string(count - i)
             + R"(,"content":{"message":"好看！第)" + std::to_string(i) + R"(条评论\n再来一个","plat":2},)"
             + R"("member":{"mid":")" + std::to_string(5000 + i) + R"(","uname":"评论的人)" + std::to_string(i)
             + R"(","avatar":"https://i0.example/face/)" + std::to_string(i) + R"(.jpg","sex":"保密"}})";

@@ -38,10 +38,12 @@ std::uint64_t IdOf(ScriptJson& replies, int index)
     return static_cast<std::uint64_t>(NumberOf(replies.GetElementObject(index).GetJson("rpid")).value_or(0));
 }
 
+// What the export and the paging keep of the reply, read from one document of it.
 CommentFacts FactsOf(ScriptJson& replies, int index, const Text& floor)
 {
-    return {IdOf(replies, index), floor, NumberOf(replies.GetElementObject(index).GetJson("ctime")).value_or(0),
-        NumberOf(replies.GetElementObject(index).GetJson("like")).value_or(0)};
+    ScriptJson reply = replies.GetElementObject(index);
+    return {static_cast<std::uint64_t>(NumberOf(reply.GetJson("rpid")).value_or(0)), floor,
+        NumberOf(reply.GetJson("ctime")).value_or(0), NumberOf(reply.GetJson("like")).value_or(0)};
 }
 
 CommentPage::Outcome OutcomeOfCode(const Text& code)

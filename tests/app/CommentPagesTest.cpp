@@ -159,6 +159,9 @@ TEST_F(CommentPages, ScrollingToTheEndAppendsTheNextPagesWithoutRepeatsUntilAllA
     EXPECT_EQ(store.CommentAuthors[44], "作者45");
     EXPECT_EQ(store.facts[44].likes, 450);
     EXPECT_EQ(list->Status(), QString::fromUtf8("已加载全部 45 条评论"));
+    if (const QString screenshot = qEnvironmentVariable("CLIPSCOPE_COMMENTS_SCREENSHOT"); !screenshot.isEmpty()) {
+        EXPECT_TRUE(program->window->grab().save(screenshot));
+    }
 
     const int asked = PageRequests();
     ScrollToTheEnd();

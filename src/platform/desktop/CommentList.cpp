@@ -99,10 +99,13 @@ void CommentList::contextMenuEvent(QContextMenuEvent* event)
     menu.exec(event->globalPos());
 }
 
+// In the margin that the rows leave free below them, inside the list's frame.
 void CommentList::PlaceStatus()
 {
-    const QRect area = viewport()->geometry();
-    status_->setGeometry(area.left(), area.bottom() + 1, area.width(), status_->sizeHint().height());
+    const QRect inside = contentsRect();
+    const int height = status_->sizeHint().height();
+    status_->setGeometry(inside.left(), inside.bottom() + 1 - height, inside.width(), height);
+    status_->raise();
 }
 
 bool CommentList::AtTheEnd() const
