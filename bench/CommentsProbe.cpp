@@ -10,6 +10,7 @@
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/MainWindow.h"
 #include "support/FakeService.h"
+#include "support/MainSiteComments.h"
 #include "support/Modal.h"
 
 #include <QApplication>
@@ -31,47 +32,16 @@
 
 namespace {
 
-using nlohmann::json;
-
 constexpr int Listed = 2000;
 constexpr int Runs = 5;
-const QString Video = "BV117411r7R1";
-constexpr int AvNumber = 85440373;
 
-QJsonObject Text(const json& body)
-{
-    return {{"text", QString::fromStdString(body.dump())}};
-}
-
-QJsonObject Page(int page, int firstId, int count)
-{
-    json replies = json::array();
-    for (int id = firstId; id < firstId + count; ++id)
-        replies.push_back({{"rpid", id}, {"ctime", 1580377255}, {"like", 3},
-            {"content", {{"message", "好看！第 " + std::to_string(id) + " 条评论"}}},
-            {"member", {{"uname", "评论的人"}, {"avatar", "https://i0.example/face/1.jpg"}}}});
-    return Text({{"code", 0}, {"data", {{"page", {{"num", page}, {"size", 20}, {"count", 100000}}}, {"replies", replies}}}});
-}
-
+// The Play lists 2,000; each later page brings 20 new ones.
 QJsonObject Routes()
 {
-    QJsonObject routes {
-        {"/x/frontend/finger/spi", Text({{"code", 0}, {"data", {{"b_3", "P-3"}, {"b_4", "P-4"}}}})},
-        {"/x/web-interface/nav",
-            Text({{"code", -101},
-                {"data", {{"wbi_img", {{"img_url", "https://a/b/k1.png"}, {"sub_url", "https://a/b/k2.png"}}}}}})},
-        {"/x/web-interface/view?bvid=" + Video,
-            Text({{"code", 0},
-                {"data", {{"bvid", Video.toStdString()}, {"aid", AvNumber}, {"title", "评论很多的视频"}, {"pubdate", 1580377255},
-                             {"owner", {{"name", "UP"}}}, {"stat", {{"view", 1}}}, {"pages", {{{"cid", 7}, {"part", "正片"}}}}}}})},
-        {"/x/player/wbi/playurl?bvid=" + Video + "&*", Text({{"code", -404}, {"data", nullptr}})},
-        // The Play lists 2,000; each later page brings 20 new ones.
-        {QString("/x/v2/reply?type=1&pn=1&oid=%1&sort=1").arg(AvNumber), Page(1, 1, Listed)},
-    };
+    std::vector<QJsonObject> pages {PageAnswer(1, 100000, Replies(1, Listed))};
     for (int page = 2; page <= Runs + 1; ++page)
-        routes[QString("/x/v2/reply?type=1&pn=%1&oid=%2&sort=1").arg(page).arg(AvNumber)]
-            = Page(page, Listed + (page - 2) * 20 + 1, 20);
-    return routes;
+        pages.push_back(PageAnswer(page, 100000, Replies(Listed + (page - 2) * 20 + 1, Listed + (page - 1) * 20)));
+    return VideoWithComments(pages);
 }
 
 double Median(std::vector<double> values)
@@ -97,8 +67,8 @@ public:
 
     void Play()
     {
-        const MessageBoxAnswerer answering; // the video file is refused: only the comments count here
-        desktop_.window().ControlAs<QLineEdit>(Control::地址框)->setText(Video);
+        const MessageBoxAnswerer answering;
+        desktop_.window().ControlAs<QLineEdit>(Control::地址框)->setText(CommentedVideo);
         QTest::mouseClick(desktop_.window().ControlAs<QPushButton>(Control::播放), Qt::LeftButton);
         desktop_.work().WaitUntilIdle();
     }

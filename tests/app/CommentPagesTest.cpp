@@ -3,6 +3,7 @@
 #include "platform/desktop/BackgroundWork.h"
 #include "platform/desktop/CommentList.h"
 #include "support/FakeService.h"
+#include "support/MainSiteComments.h"
 #include "support/Modal.h"
 #include "support/RealWindow.h"
 #include "support/ServiceTargets.h"
@@ -30,66 +31,7 @@ using nlohmann::json;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 
-const QString Video = "BV117411r7R1";
-constexpr int AvNumber = 85440373;
-
-struct Reply {
-    int id;
-    std::string text;
-};
-
-json ReplyObject(const Reply& reply)
-{
-    return {{"rpid", reply.id}, {"ctime", 1580377255 + reply.id}, {"like", reply.id * 10},
-        {"content", {{"message", reply.text}}},
-        {"member", {{"uname", "作者" + std::to_string(reply.id)}, {"avatar", "https://i0.example/" + std::to_string(reply.id) + ".jpg"}}}};
-}
-
-std::vector<Reply> Replies(int from, int to)
-{
-    std::vector<Reply> replies;
-    for (int id = from; id <= to; ++id)
-        replies.push_back({id, "第 " + std::to_string(id) + " 条评论"});
-    return replies;
-}
-
-QJsonObject Text(const json& body)
-{
-    return {{"text", QString::fromStdString(body.dump())}};
-}
-
-QJsonObject PageAnswer(int page, std::int64_t total, const std::vector<Reply>& replies)
-{
-    json array = json::array();
-    for (const Reply& reply : replies)
-        array.push_back(ReplyObject(reply));
-    return Text({{"code", 0}, {"data", {{"page", {{"num", page}, {"size", 20}, {"count", total}}}, {"replies", array}}}});
-}
-
-QString PageTarget(int page)
-{
-    return QString("/x/v2/reply?type=1&pn=%1&oid=%2&sort=1").arg(page).arg(AvNumber);
-}
-
-// A main-site video and its pages of comments, page k answered by pages[k - 1].
-QJsonObject VideoWithComments(const std::vector<QJsonObject>& pages)
-{
-    QJsonObject routes {
-        {"/x/frontend/finger/spi", Text({{"code", 0}, {"data", {{"b_3", "P-3"}, {"b_4", "P-4"}}}})},
-        {"/x/web-interface/nav",
-            Text({{"code", -101},
-                {"data", {{"wbi_img", {{"img_url", "https://a/b/k1.png"}, {"sub_url", "https://a/b/k2.png"}}}}}})},
-        {"/x/web-interface/view?bvid=" + Video,
-            Text({{"code", 0},
-                {"data", {{"bvid", Video.toStdString()}, {"aid", AvNumber}, {"title", "有很多评论的视频"}, {"pubdate", 1580377255},
-                             {"owner", {{"name", "UP"}}}, {"stat", {{"view", 1}}}, {"pages", {{{"cid", 7}, {"part", "正片"}}}}}}})},
-        {"/x/player/wbi/playurl?bvid=" + Video + "&*",
-            Text({{"code", 0}, {"data", {{"durl", {{{"url", "https://localhost:{port}/none.mp4"}}}}}}})},
-    };
-    for (std::size_t index = 0; index < pages.size(); ++index)
-        routes[PageTarget(static_cast<int>(index) + 1)] = pages[index];
-    return routes;
-}
+const QString Video = CommentedVideo;
 
 class CommentPages : public testing::Test {
 protected:
@@ -177,7 +119,7 @@ TEST(ShortVideoCommentPages, ScrollingToTheEndAppendsTheNextPageAsTheFirstIsList
         for (int id = from; id <= to; ++id)
             replies.push_back({{"rpid", id}, {"floor", id}, {"ctime", 1500000000}, {"like", 1},
                 {"content", {{"message", "短评 " + std::to_string(id)}}}, {"member", {{"uname", "u"}, {"avatar", ""}}}});
-        return Text({{"code", 0}, {"data", {{"page", {{"num", number}, {"count", 25}}}, {"replies", replies}}}});
+        return JsonText({{"code", 0}, {"data", {{"page", {{"num", number}, {"count", 25}}}, {"replies", replies}}}});
     };
     FakeService service({
         {DetailTarget("9"),
@@ -207,12 +149,12 @@ TEST_F(CommentPages, TheLineBelowTheListSaysWhyNoMoreCame)
     const QJsonObject refusedWithRetryAfter {{"status", 412}, {"text", "<html>412</html>"},
         {"headers", QJsonObject {{"Retry-After", "45"}}}};
     for (const Case& c : {
-             Case {Text({{"code", 0}, {"data", {{"page", {{"num", 0}, {"size", 0}, {"count", 0}}}, {"replies", nullptr}}}}),
+             Case {JsonText({{"code", 0}, {"data", {{"page", {{"num", 0}, {"size", 0}, {"count", 0}}}, {"replies", nullptr}}}}),
                  "登录后可查看更多评论"},
              Case {refusedWithRetryAfter, "请求过于频繁，请稍后再试（45 秒）"},
-             Case {Text({{"code", -352}, {"message", "-352"}, {"data", nullptr}}), "请求过于频繁，请稍后再试（30 秒）"},
-             Case {Text({{"code", 12002}, {"message", "评论区已关闭"}, {"data", nullptr}}), "评论区已关闭"},
-             Case {Text({{"code", -500}, {"data", nullptr}}), "加载失败，滚动到底部重试"},
+             Case {JsonText({{"code", -352}, {"message", "-352"}, {"data", nullptr}}), "请求过于频繁，请稍后再试（30 秒）"},
+             Case {JsonText({{"code", 12002}, {"message", "评论区已关闭"}, {"data", nullptr}}), "评论区已关闭"},
+             Case {JsonText({{"code", -500}, {"data", nullptr}}), "加载失败，滚动到底部重试"},
              Case {PageAnswer(2, 3000, {}), "已加载全部 20 条评论"},
          }) {
         Open({PageAnswer(1, 3000, Replies(1, 20)), c.secondPage});

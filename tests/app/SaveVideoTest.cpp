@@ -167,6 +167,19 @@ SavesWindow* TheSavesWindow()
     return nullptr;
 }
 
+// Plays the video and saves its file as `name` in `folder`; the 下载 window once the save's
+// progress shows, or nothing.
+SavesWindow* StartSaving(RealWindow& program, const QString& folder, const QString& name)
+{
+    EXPECT_TRUE(program.Play("BV117411r7R1").isEmpty());
+    SaveAsInNextDialog(folder, name);
+    SaveVideoAction(*program.window)->trigger();
+    SavesWindow* saves = TheSavesWindow();
+    const bool showing
+        = saves != nullptr && QTest::qWaitFor([&] { return saves->Rows()[0][2].endsWith(" / 6.0 MB"); }, 10'000);
+    return showing ? saves : nullptr;
+}
+
 TEST_F(SaveVideo, CtrlSSavesTheFileTheBoxShowsWithTheNameOfTheVideoAndListsIt)
 {
     FakeService service(MainSiteRoutes(Route()));
@@ -246,13 +259,9 @@ TEST_F(SaveVideo, SigtermDuringASaveStopsItWithoutAskingAndKeepsWhatCame)
 {
     FakeService service(MainSiteRoutes(Route({{"rate", 200'000}})));
     RealWindow program(service);
-    EXPECT_TRUE(program.Play("BV117411r7R1").isEmpty());
     QTemporaryDir folder;
-    SaveAsInNextDialog(folder.path(), "slow.mp4");
-    SaveVideoAction(*program.window)->trigger();
-    SavesWindow* saves = TheSavesWindow();
+    SavesWindow* saves = StartSaving(program, folder.path(), "slow.mp4");
     ASSERT_NE(saves, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return saves->Rows()[0][2].endsWith(" / 6.0 MB"); }, 10'000));
 
     QStringList asked; // a question would be answered No, so that the window stays
     QTimer watching;
@@ -323,14 +332,9 @@ TEST_F(SaveVideo, ASlowServerLeavesTheWindowWorkingAndCancelEndsTheSaveAndDropsW
     // 6 MB at 200 KB a second: half a minute, unless cancelled.
     FakeService service(MainSiteRoutes(Route({{"rate", 200'000}})));
     RealWindow program(service);
-    EXPECT_TRUE(program.Play("BV117411r7R1").isEmpty());
     QTemporaryDir folder;
-    SaveAsInNextDialog(folder.path(), "slow.mp4");
-    SaveVideoAction(*program.window)->trigger();
-    SavesWindow* saves = TheSavesWindow();
-    ASSERT_NE(saves, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return saves->Rows()[0][2].endsWith(" / 6.0 MB"); }, 10'000))
-        << "progress shows";
+    SavesWindow* saves = StartSaving(program, folder.path(), "slow.mp4");
+    ASSERT_NE(saves, nullptr) << "progress shows";
     EXPECT_EQ(saves->Rows()[0][5], QString::fromUtf8("进行中"));
     EXPECT_TRUE(saves->Rows()[0][3].endsWith("KB/s"));
 
