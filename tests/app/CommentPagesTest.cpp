@@ -140,6 +140,16 @@ TEST(ShortVideoCommentPages, ScrollingToTheEndAppendsTheNextPageAsTheFirstIsList
     EXPECT_EQ(list->Status(), QString::fromUtf8("已加载全部 25 条评论"));
 }
 
+TEST_F(CommentPages, TheKeyboardOntoTheLastRowAsksForTheNextPage)
+{
+    Open({PageAnswer(1, 40, Replies(1, 20)), PageAnswer(2, 40, Replies(21, 40))});
+    list->setFocus();
+    list->setCurrentItem(list->topLevelItem(0));
+    QTest::keyClick(list, Qt::Key_End);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !program->CommentWorkRunning(); }, 10'000));
+    EXPECT_EQ(list->topLevelItemCount(), 40);
+}
+
 TEST_F(CommentPages, TheLineBelowTheListSaysWhyNoMoreCame)
 {
     struct Case {

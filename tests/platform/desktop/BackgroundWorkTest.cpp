@@ -115,4 +115,29 @@ TEST_F(BackgroundWorkTest, NoWaitingSaveTakesThePlaceOfOneThatEndsDuringACancel)
     EXPECT_FALSE(jobs[2]->started);
 }
 
+// Work on the comment list shares the Play's thread, so that it never meets a Play halfway.
+TEST_F(BackgroundWorkTest, CommentWorkWaitsForNoPlayAndAPlayWaitsForItsEnd)
+{
+    ASSERT_TRUE(work.StartPlay(jobs[0]->Job()));
+    EXPECT_FALSE(work.StartCommentWork(jobs[1]->Job())) << "none while a Play runs";
+    jobs[0]->released = true;
+    work.WaitUntilIdle();
+    EXPECT_FALSE(jobs[1]->started);
+
+    ASSERT_TRUE(work.StartCommentWork(jobs[1]->Job()));
+    EXPECT_TRUE(Soon([&] { return jobs[1]->started.load(); }));
+    EXPECT_TRUE(work.Running(BackgroundWork::Kind::CommentWork));
+    EXPECT_FALSE(work.Running(BackgroundWork::Kind::Play));
+    EXPECT_TRUE(work.StartCommentWork(jobs[2]->Job())) << "the latest waits its turn";
+    EXPECT_TRUE(work.StartPlay(jobs[3]->Job())) << "a Play pressed meanwhile starts after it";
+    QTest::qWait(50);
+    EXPECT_FALSE(jobs[3]->started);
+    jobs[1]->released = true;
+    EXPECT_TRUE(Soon([&] { return jobs[3]->started.load(); }));
+    EXPECT_TRUE(work.Running(BackgroundWork::Kind::Play));
+    jobs[3]->released = true;
+    work.WaitUntilIdle();
+    EXPECT_FALSE(jobs[2]->started) << "the Play came first, and what waited is dropped for it";
+}
+
 } // namespace
