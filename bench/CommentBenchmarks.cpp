@@ -40,61 +40,34 @@ CommentStore StoreHolding(int rows, CommentSource source)
     return store;
 }
 
-// Page `page` of 20 new comments, appended to a list of `state.range(0)` comments.
-void MainSitePage(benchmark::State& state, int page)
+// Page `page` of 20 new comments of the section, appended to a list of `state.range(0)`.
+void AppendPage(benchmark::State& state, CommentSource source, int page)
 {
+    const bool mainSite = source == CommentSource::MainSite;
     FakeHost host;
-    host.AnswerWeb(MainSiteCommentRequest(AvNumber, page), Answered(RepliesAnswer(20, page, 500000)));
+    host.AnswerWeb(mainSite ? MainSiteCommentRequest(AvNumber, page) : LocalToUtf8(ReplyRequestAddress(VideoId, page)),
+        Answered(RepliesAnswer(20, page, 500000)));
     const MainSiteState site;
-    const CommentStore before = StoreHolding(static_cast<int>(state.range(0)), CommentSource::MainSite);
+    const CommentStore before = StoreHolding(static_cast<int>(state.range(0)), source);
     CommentStore store;
     for (auto _ : state) {
         state.PauseTiming(); // the copy and the last page's store are no part of a page's work
         store = before;
         host.RemoveAllRows(Control::超级列表框1);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(LoadMainSiteCommentPage(host, site, store, page));
+        benchmark::DoNotOptimize(
+            mainSite ? LoadMainSiteCommentPage(host, site, store, page) : LoadCommentPage(host, store, page));
     }
 }
 
-void MainSiteFirstPage(benchmark::State& state)
-{
-    MainSitePage(state, 1);
-}
-BENCHMARK(MainSiteFirstPage)->Arg(0)->Unit(benchmark::kMicrosecond);
-
-void MainSitePageAfterManyComments(benchmark::State& state)
-{
-    MainSitePage(state, 101);
-}
-BENCHMARK(MainSitePageAfterManyComments)->Arg(Listed)->Unit(benchmark::kMicrosecond);
-
-void ShortVideoPage(benchmark::State& state, int page)
-{
-    FakeHost host;
-    host.AnswerWeb(LocalToUtf8(ReplyRequestAddress(VideoId, page)), Answered(RepliesAnswer(20, page, 500000)));
-    const CommentStore before = StoreHolding(static_cast<int>(state.range(0)), CommentSource::ShortVideo);
-    CommentStore store;
-    for (auto _ : state) {
-        state.PauseTiming();
-        store = before;
-        host.RemoveAllRows(Control::超级列表框1);
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(LoadCommentPage(host, store, page));
-    }
-}
-
-void ShortVideoFirstPage(benchmark::State& state)
-{
-    ShortVideoPage(state, 1);
-}
-BENCHMARK(ShortVideoFirstPage)->Arg(0)->Unit(benchmark::kMillisecond);
-
-void ShortVideoPageAfterManyComments(benchmark::State& state)
-{
-    ShortVideoPage(state, 101);
-}
-BENCHMARK(ShortVideoPageAfterManyComments)->Arg(Listed)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AppendPage, MainSiteFirstPage, CommentSource::MainSite, 1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(AppendPage, MainSitePageAfterManyComments, CommentSource::MainSite, 101)
+    ->Arg(Listed)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(AppendPage, ShortVideoFirstPage, CommentSource::ShortVideo, 1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AppendPage, ShortVideoPageAfterManyComments, CommentSource::ShortVideo, 101)
+    ->Arg(Listed)
+    ->Unit(benchmark::kMillisecond);
 
 // From the store to the bytes of the file, 10,000 comments with texts of a realistic length.
 void ExportComments(benchmark::State& state, ExportFormat format)

@@ -3,6 +3,7 @@
 // scroll to the end until the new rows and the line below the list show, and how long that
 // takes. The real window, network client and Host against the tests' fake service over TLS.
 //   clipscope_comments_probe
+#include "Median.h"
 #include "app/MainWindowForm.h"
 #include "app/Program.h"
 #include "platform/desktop/BackgroundWork.h"
@@ -10,6 +11,7 @@
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/MainWindow.h"
 #include "support/FakeService.h"
+#include "support/OffscreenApplication.h"
 #include "support/MainSiteComments.h"
 #include "support/Modal.h"
 
@@ -42,12 +44,6 @@ QJsonObject Routes()
     for (int page = 2; page <= Runs + 1; ++page)
         pages.push_back(PageAnswer(page, 100000, Replies(Listed + (page - 2) * 20 + 1, Listed + (page - 1) * 20)));
     return VideoWithComments(pages);
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 struct Appended {
@@ -109,11 +105,7 @@ private:
 
 int main(int argumentCount, char** arguments)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QTemporaryDir cache;
-    qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
-    QApplication application(argumentCount, arguments);
+    const OffscreenApplication application(argumentCount, arguments);
     FakeService service(Routes());
     Program program(service);
     program.Play();

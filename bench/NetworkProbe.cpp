@@ -4,6 +4,7 @@
 // through a proxy that delays each direction by 50 ms (a 100 ms round trip), for the window's
 // thread without it.
 //   clipscope_network_probe   prints every figure
+#include "Median.h"
 #include "ServiceAnswers.h"
 #include "app/MainWindowForm.h"
 #include "app/Program.h"
@@ -13,6 +14,7 @@
 #include "platform/desktop/MediaPlayer.h"
 #include "support/DelayProxy.h"
 #include "support/FakeService.h"
+#include "support/OffscreenApplication.h"
 #include "support/ShortVideo.h"
 
 #include <QApplication>
@@ -170,12 +172,6 @@ private:
     Desktop desktop_;
 };
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // The medians of five warm Plays (after a first one that opens the connections) over a link
 // that delays each direction by `delaySeconds`.
 struct WarmPlays {
@@ -289,11 +285,7 @@ void WindowThread()
 
 int main(int argumentCount, char** arguments)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QTemporaryDir cache;
-    qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
-    QApplication application(argumentCount, arguments);
+    const OffscreenApplication application(argumentCount, arguments);
     PressToWindow();
     WholePlays();
     WindowThread();

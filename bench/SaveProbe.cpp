@@ -6,6 +6,7 @@
 // a folder beside the other temporary files, as curl does.
 // Last, how soon 取消 ends a save from a slow server.
 //   clipscope_save_probe [megabytes ...]   files of 20 and 200 MB unless told
+#include "Median.h"
 #include "app/MainWindowForm.h"
 #include "app/Program.h"
 #include "core/Version.h"
@@ -13,6 +14,7 @@
 #include "platform/desktop/MainWindow.h"
 #include "platform/desktop/SavesWindow.h"
 #include "support/FakeService.h"
+#include "support/OffscreenApplication.h"
 #include "support/Modal.h"
 
 #include <QAction>
@@ -56,12 +58,6 @@ long ResidentKilobytes()
         if (line.starts_with("VmRSS:"))
             return std::stol(line.substr(6));
     return 0;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // A file of `megabytes` that no compression along the way could shrink.
@@ -235,11 +231,7 @@ void CancelASlowSave(Program& program)
 
 int main(int argumentCount, char** arguments)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QTemporaryDir cache;
-    qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
-    QApplication application(argumentCount, arguments);
+    const OffscreenApplication application(argumentCount, arguments);
     std::vector<int> sizes;
     for (int index = 1; index < argumentCount; ++index)
         sizes.push_back(std::stoi(arguments[index]));
