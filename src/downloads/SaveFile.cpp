@@ -41,9 +41,14 @@ struct FileIdentity {
         FileIdentity identity;
         if (!read.is_object())
             return identity;
-        identity.address = read.value("address", "");
-        identity.entityTag = read.value("etag", "");
-        identity.lastModified = read.value("last-modified", "");
+        // A note spoilt on the disk holds anything; a member of another kind says nothing.
+        const auto text = [&read](const char* name) {
+            const auto found = read.find(name);
+            return found != read.end() && found->is_string() ? found->get<std::string>() : std::string();
+        };
+        identity.address = text("address");
+        identity.entityTag = text("etag");
+        identity.lastModified = text("last-modified");
         if (read.contains("total") && read["total"].is_number_unsigned())
             identity.total = read["total"].get<std::uint64_t>();
         return identity;

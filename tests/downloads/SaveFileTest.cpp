@@ -206,6 +206,17 @@ TEST(SaveFile, APartFileOfAnotherAddressIsNotTakenUp)
     EXPECT_EQ(*save.Saved(), Video);
 }
 
+// Found by fuzzing: a member of another kind in the kept note ended the program.
+TEST(SaveFile, ANoteWhoseMembersAreOfAnotherKindDescribesNoFile)
+{
+    Save save;
+    save.host.Disk().parts[Target] = {FileOf(500'000), R"({"address":201156792,"etag":[1],"last-modified":{}})"};
+    save.host.AnswerStreamed(Address, Serving());
+    EXPECT_EQ(save.Run().end, SaveState::Done);
+    EXPECT_THAT(save.Ranges(), ElementsAre(""));
+    EXPECT_EQ(*save.Saved(), Video);
+}
+
 TEST(SaveFile, AnAddressRefusedOrExpiredIsAskedForAfreshOnceAndTheSaveGoesOn)
 {
     const std::string fresh = "https://upos-sz-mirrorcos.bilivideo.com/v.mp4?deadline=1766010000&upsig=new";
