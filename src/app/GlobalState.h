@@ -3,6 +3,7 @@
 #include "comments/CommentStore.h"
 #include "core/Text.h"
 #include "mainsite/MainSitePlay.h"
+#include "mainsite/SignIn.h"
 
 // What the program keeps for the whole run.
 struct GlobalState {
@@ -10,6 +11,7 @@ struct GlobalState {
     // The direct video address of the last successful detail lookup.
     Text CurrentPlayUrl;
     MainSiteState mainSite;
+    Account account;
 };
 
 // The program-wide state, usable between InitGlobalState and ReleaseGlobalState.

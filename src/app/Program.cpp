@@ -8,6 +8,7 @@
 #include "comments/Comments.h"
 #include "core/Version.h"
 #include "mainsite/MainSitePlay.h"
+#include "mainsite/SignIn.h"
 #include "platform/conversion/TextConversion.h"
 #include "platform/desktop/CommandLine.h"
 #include "platform/desktop/Desktop.h"
@@ -70,10 +71,12 @@ void OnPlayClicked(Host& host, GlobalState& state)
     const BusyWhile busy(host);
     const Text address = host.ReadEditText(Control::地址框);
     const PastedAddress pasted = ReadPastedAddress(address);
-    if (pasted.kind == PageKind::Other)
+    if (pasted.kind == PageKind::Other) {
         PlayShortVideo(host, state, address);
-    else
+    } else {
+        state.mainSite.session = state.account.Current();
         PlayMainSitePage(host, state.mainSite, state.comments, pasted);
+    }
 }
 
 // The address in the download box, sent as the player sends it: the main site's file with what
@@ -90,9 +93,9 @@ void OnSaveVideoWanted(Host& host, GlobalState& state)
         video.userAgent = site.media.userAgent;
         video.naming.title = site.mediaTitle;
         video.naming.part = site.mediaPart;
-        video.freshAddress = [&host, identity = site.identity, bvId = site.mediaBvId, cid = site.mediaCid] {
-            return FreshFileAddress(host, identity, bvId, cid);
-        };
+        video.freshAddress
+            = [&host, identity = site.identity, session = site.session, bvId = site.mediaBvId,
+                  cid = site.mediaCid] { return FreshFileAddress(host, identity, session, bvId, cid); };
     } else {
         video.referrer = LocalToUtf8(VideoPageSite);
         video.userAgent = ProgramUserAgent;
@@ -104,11 +107,15 @@ void OnSaveVideoWanted(Host& host, GlobalState& state)
 void OnCommentsEndReached(Host& host, GlobalState& state)
 {
     CommentStore& store = state.comments;
-    if (store.paging.source == CommentSource::MainSite)
+    if (store.paging.source == CommentSource::MainSite) {
+        state.mainSite.session = state.account.Current();
+        if (state.mainSite.session.SignedIn())
+            GoOnAfterSignIn(store);
         LoadNextPage(host, store,
             [&](int page) { return LoadMainSiteCommentPage(host, state.mainSite, store, page); });
-    else
+    } else {
         LoadNextPage(host, store, [&](int page) { return LoadCommentPage(host, store, page); });
+    }
 }
 
 void OnExportCommentsWanted(Host& host, GlobalState& state, bool all)
@@ -132,6 +139,9 @@ WindowEvents MainWindowEvents(Host& host, GlobalState& state)
         .commentsEndReached = [&host, &state] { OnCommentsEndReached(host, state); },
         .copyCommentsWanted = [&host, &state] { CopySelectedComments(host, state.comments); },
         .exportCommentsWanted = [&host, &state](bool all) { OnExportCommentsWanted(host, state, all); },
+        .accountCheckWanted = [&host, &state] { CheckKeptSession(host, state.account); },
+        .signInWanted = [&host, &state] { host.StartSignIn(SignInWithQrCode(host, state.account)); },
+        .signOutWanted = [&host, &state] { SignOut(host, state.account); },
     };
 }
 

@@ -58,6 +58,7 @@ void Follow(Host& host, CommentStore& store, const CommentPage& page)
         paging.total = page.total;
     const bool more = page.outcome == Outcome::Comments && page.added > 0 && !AllThere(store);
     paging.complete = !more;
+    paging.waitsForSignIn = page.outcome == Outcome::NeedsSignIn;
     if (more) {
         ++paging.nextPage;
         host.ShowListStatus(List, Utf8 {});
@@ -96,6 +97,14 @@ void LoadNextPage(Host& host, CommentStore& store, const CommentPageAsker& ask)
     }
     paging.lastAsked = host.SteadyTime();
     Follow(host, store, ask(paging.nextPage));
+}
+
+void GoOnAfterSignIn(CommentStore& store)
+{
+    if (!store.paging.waitsForSignIn)
+        return;
+    store.paging.waitsForSignIn = false;
+    store.paging.complete = false;
 }
 
 bool IsPageOfZeros(std::optional<std::int64_t> pageNumber, std::optional<std::int64_t> count, int replies)

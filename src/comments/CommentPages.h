@@ -37,6 +37,10 @@ void FollowFirstPage(Host& host, CommentStore& store, const CommentPage& first);
 // list where it stands.
 void LoadNextPage(Host& host, CommentStore& store, const CommentPageAsker& ask);
 
+// A list that ended for want of signing in goes on from the page where it ended: for once the
+// user has signed in.
+void GoOnAfterSignIn(CommentStore& store);
+
 // Whether the service's answer says that the page holds nothing because the visitor has not
 // signed in: code 0, and a page of zeros without replies.
 bool IsPageOfZeros(std::optional<std::int64_t> pageNumber, std::optional<std::int64_t> count, int replies);

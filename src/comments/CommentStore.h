@@ -30,6 +30,7 @@ struct CommentPaging {
     std::string videoId; // the short video's id as typed, or the main site's av number
     int nextPage = 1;
     bool complete = true; // no page is asked for any more
+    bool waitsForSignIn = false; // complete for want of signing in
     std::optional<std::int64_t> total; // the service's count of the video's comments
     std::unordered_set<std::uint64_t> ids; // of the comments in the list
     std::optional<std::chrono::steady_clock::time_point> lastAsked;

@@ -77,4 +77,10 @@ struct WindowEvents {
     std::function<void()> copyCommentsWanted = {};
     // 导出评论… (`all` false) or 导出全部评论… (`all` true) in the comment list's menu.
     std::function<void(bool all)> exportCommentsWanted = {};
+    // Right after the window shows, beside it: the account kept from an earlier run.
+    std::function<void()> accountCheckWanted = {};
+    // 登录 pressed, on the window's thread.
+    std::function<void()> signInWanted = {};
+    // 退出登录 in the account's menu, beside the window.
+    std::function<void()> signOutWanted = {};
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Account.h"
 #include "core/Control.h"
 #include "core/PartFile.h"
 #include "core/Saves.h"
@@ -149,6 +150,21 @@ public:
     // The part file of a save to `target`, holding what an earlier save left in it; nothing when
     // it cannot be opened.
     virtual std::unique_ptr<PartFile> OpenPartFile(const std::filesystem::path& target) = 0;
+
+    // Opens the sign-in dialog over the window, or brings the open one forward, and runs `task`
+    // beside the window while it is open; its 获取新二维码 runs the task again, and closing it ends
+    // the task's waits.
+    virtual void StartSignIn(SignInTask task) = 0;
+    // The account link at the window's top right.
+    virtual void ShowAccount(const AccountView& view) = 0;
+
+    // The program's items in the desktop's keyring (the Secret Service), by name: what a user's
+    // other programs cannot read without the keyring's consent, and nothing kept in a file. Each
+    // returns once the keyring has answered.
+    virtual SecretRead ReadSecret(const std::string& name) = 0;
+    virtual KeyringOutcome KeepSecret(const std::string& name, const Bytes& secret) = 0;
+    // Done also when there was no such item.
+    virtual KeyringOutcome ForgetSecret(const std::string& name) = 0;
 
     // Hands the address to the default web browser and returns at once.
     virtual void OpenInBrowser(const Text& address) = 0;

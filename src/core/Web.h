@@ -9,13 +9,16 @@
 #include <utility>
 #include <vector>
 
-// A GET that says more than its address: the header fields to send, and whether a redirect is
-// followed or handed back.
+// A request that says more than its address: the header fields to send, whether a redirect is
+// followed or handed back, and for a POST the fields of its form.
 struct WebRequest {
     std::string url; // UTF-8, absolute
     // "Name: value" lines; a User-Agent among them takes the place of the program's own.
     std::vector<std::string> headers;
     bool followRedirects = true;
+    // A POST of these fields, already percent-encoded ("a=1&b=2"), as an HTML form sends them;
+    // none, a GET.
+    std::optional<std::string> form = std::nullopt;
 };
 
 // Why a GET had no answer.
@@ -34,6 +37,7 @@ struct WebAnswer {
     std::string location; // the Location of a redirect that was not followed
     WebFailure failure = WebFailure::None;
     std::optional<std::int64_t> retryAfter; // seconds the answer's Retry-After asks to wait
+    std::vector<std::string> cookies; // the values of its Set-Cookie fields, in order
 
     bool Answered() const { return status != 0; }
     static WebAnswer Failed(WebFailure why)

@@ -54,14 +54,20 @@ Bytes IdentityFile(const Identity& identity)
     return Bytes(text.begin(), text.end());
 }
 
-std::vector<std::string> HeaderFieldsFor(const std::string& url, const Identity& identity)
+std::vector<std::string> HeaderFieldsFor(
+    const std::string& url, const Identity& identity, const Session& session)
 {
     std::vector<std::string> fields = {"User-Agent: " + BrowserUserAgent, "Referer: " + SiteReferrer};
     if (url.rfind("https://", 0) != 0 || !IsMainSiteHost(HostOf(url)))
         return fields;
     fields.push_back("Origin: " + SiteOrigin);
+    std::string cookies;
     if (identity.HasCookies())
-        fields.push_back("Cookie: buvid3=" + identity.buvid3 + "; buvid4=" + identity.buvid4
-            + "; b_nut=" + std::to_string(identity.handedOutAt));
+        cookies = "buvid3=" + identity.buvid3 + "; buvid4=" + identity.buvid4
+            + "; b_nut=" + std::to_string(identity.handedOutAt);
+    if (const std::string signedIn = CookiePairs(session); !signedIn.empty())
+        cookies += (cookies.empty() ? "" : "; ") + signedIn;
+    if (!cookies.empty())
+        fields.push_back("Cookie: " + cookies);
     return fields;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Host.h"
+#include "mainsite/Session.h"
 
 #include <cstdint>
 #include <string>
@@ -40,5 +41,7 @@ Identity ReadIdentity(const Bytes& file);
 Bytes IdentityFile(const Identity& identity);
 
 // The header fields of a request for `url`: the user agent and the referrer always; the origin
-// and the cookies only to the main site itself over https.
-std::vector<std::string> HeaderFieldsFor(const std::string& url, const Identity& identity);
+// and the cookies, the device's and the signed-in session's, only to the main site itself over
+// https.
+std::vector<std::string> HeaderFieldsFor(
+    const std::string& url, const Identity& identity, const Session& session = {});

@@ -202,7 +202,7 @@ private:
 
     WebRequest RequestFor(const std::string& url, bool followRedirects = true) const
     {
-        return {url, HeaderFieldsFor(url, site_.identity), followRedirects};
+        return {url, HeaderFieldsFor(url, site_.identity, site_.session), followRedirects};
     }
 
     std::optional<VideoPage> FollowShortLink(std::string link)
@@ -375,7 +375,10 @@ private:
         const std::string cover = CoverAddress(details.cover);
         std::vector<Call> calls = {
             {FileAddressApi,
-                [&] { return FileAddressRequest(details.bvId, cid, site_.identity, host_.UnixTime()); }},
+                [&] {
+                    return FileAddressRequest(
+                        details.bvId, cid, site_.identity, host_.UnixTime(), site_.session.SignedIn());
+                }},
             {CommentApi, [&] { return MainSiteCommentRequest(details.avNumber); }},
         };
         if (!cover.empty())
@@ -417,7 +420,8 @@ private:
             TellRefusal(outcome);
         comments_.paging.source = CommentSource::MainSite;
         comments_.paging.videoId = std::to_string(avNumber_);
-        FollowFirstPage(host_, comments_, PageOf(outcome.answer, outcome.refusal, outcome.web, 1, host_, comments_));
+        FollowFirstPage(
+            host_, comments_, PageOf(outcome.answer, outcome.refusal, outcome.web, 1, host_, comments_));
     }
 
     Host& host_;
@@ -443,11 +447,13 @@ std::string VideoDetailsRequest(const VideoPage& page)
 }
 
 std::string FileAddressRequest(
-    const std::string& bvId, std::uint64_t cid, const Identity& identity, std::int64_t now)
+    const std::string& bvId, std::uint64_t cid, const Identity& identity, std::int64_t now, bool signedIn)
 {
-    const QueryParameters parameters
-        = {{"bvid", bvId}, {"cid", std::to_string(cid)}, {"qn", "80"}, {"fnval", "1"}, {"fnver", "0"},
-            {"fourk", "0"}, {"platform", "html5"}, {"high_quality", "1"}, {"try_look", "1"}};
+    QueryParameters parameters = {{"bvid", bvId}, {"cid", std::to_string(cid)}, {"qn", "80"}, {"fnval", "1"},
+        {"fnver", "0"}, {"fourk", "0"}, {"platform", "html5"}, {"high_quality", "1"}};
+    // A trial of the higher qualities, for a guest; a signed-in user has them by right.
+    if (!signedIn)
+        parameters.push_back({"try_look", "1"});
     return ApiSite + FileAddressApi + "?"
         + SignedQuery(parameters, MixinKey(identity.imageKey, identity.subKey), now);
 }
@@ -459,13 +465,13 @@ std::string MainSiteCommentRequest(std::uint64_t avNumber, int page)
 }
 
 std::optional<std::string> FreshFileAddress(
-    Host& host, const Identity& identity, const std::string& bvId, std::uint64_t cid)
+    Host& host, const Identity& identity, const Session& session, const std::string& bvId, std::uint64_t cid)
 {
     if (bvId.empty())
         return std::nullopt;
-    const std::string url = FileAddressRequest(bvId, cid, identity, host.UnixTime());
+    const std::string url = FileAddressRequest(bvId, cid, identity, host.UnixTime(), session.SignedIn());
     const ServiceAnswer answer
-        = ReadServiceAnswer(host.HttpGet(WebRequest {url, HeaderFieldsFor(url, identity), true}));
+        = ReadServiceAnswer(host.HttpGet(WebRequest {url, HeaderFieldsFor(url, identity, session), true}));
     const std::vector<std::string> addresses = PeerNodesLast(ReadFileAddresses(answer.data));
     if (!answer.Succeeded() || addresses.empty())
         return std::nullopt;
@@ -480,10 +486,11 @@ void PlayMainSitePage(Host& host, MainSiteState& site, CommentStore& comments, c
 CommentPage LoadMainSiteCommentPage(Host& host, const MainSiteState& site, CommentStore& comments, int page)
 {
     std::uint64_t avNumber = 0;
-    std::from_chars(comments.paging.videoId.data(), comments.paging.videoId.data() + comments.paging.videoId.size(),
-        avNumber);
+    std::from_chars(comments.paging.videoId.data(),
+        comments.paging.videoId.data() + comments.paging.videoId.size(), avNumber);
     const std::string url = MainSiteCommentRequest(avNumber, page);
-    const WebAnswer web = host.HttpGet(WebRequest {url, HeaderFieldsFor(url, site.identity), true});
+    const WebAnswer web
+        = host.HttpGet(WebRequest {url, HeaderFieldsFor(url, site.identity, site.session), true});
     const ServiceAnswer answer = ReadServiceAnswer(web);
     return PageOf(answer, RefusalOf(answer), web, page, host, comments);
 }

@@ -16,6 +16,8 @@
 struct MainSiteState {
     Identity identity;
     bool identityRead = false; // whether the identity file was read yet
+    // The signed-in session as the Play or the comment page under way began; none signed out.
+    Session session;
     Pauses pauses;
     // The video file of the last Play that found one, with what every fetch of it must send,
     // and the video and part it belongs to.
@@ -28,8 +30,8 @@ struct MainSiteState {
 
 // The requests of a main-site Play, in UTF-8.
 std::string VideoDetailsRequest(const VideoPage& page);
-std::string FileAddressRequest(
-    const std::string& bvId, std::uint64_t cid, const Identity& identity, std::int64_t now);
+std::string FileAddressRequest(const std::string& bvId, std::uint64_t cid, const Identity& identity,
+    std::int64_t now, bool signedIn = false);
 std::string MainSiteCommentRequest(std::uint64_t avNumber, int page = 1);
 extern const std::string DeviceIdRequest;
 extern const std::string SigningKeyRequest;
@@ -38,7 +40,7 @@ extern const std::string SigningKeyRequest;
 // nothing when the service refuses or gives none. Touches no state, so that a save may ask it
 // from a thread of its own.
 std::optional<std::string> FreshFileAddress(
-    Host& host, const Identity& identity, const std::string& bvId, std::uint64_t cid);
+    Host& host, const Identity& identity, const Session& session, const std::string& bvId, std::uint64_t cid);
 
 // Plays the main-site page at `pasted` as the short-video Play plays its pages: the player
 // closed and the comments emptied first, then the details, the file's address, the cover and

@@ -6,12 +6,13 @@
 #include <QBuffer>
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QLabel>
 #include <QImageReader>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -90,7 +91,26 @@ TEST_F(MainWindowTest, EveryControlStandsUnderItsNameWithItsPlaceAndStartingCont
     auto* dialog = Find<QFileDialog>("通用对话框");
     ASSERT_NE(dialog, nullptr);
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 15);
+    EXPECT_EQ(window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 15 + 1)
+        << "the form's controls and the account link";
+}
+
+TEST_F(MainWindowTest, TheAccountLinkStandsRightOfTheCoversCaptionOverNoControl)
+{
+    auto* link = Find<QLabel>("登录");
+    ASSERT_NE(link, nullptr);
+    EXPECT_TRUE(link->isVisible());
+    const QRect place = link->geometry();
+    const QRect caption = Find("标签1")->geometry();
+    const QRect cover = Find("封面")->geometry();
+    EXPECT_GT(place.left(), caption.right()) << "right of 视频封面：";
+    EXPECT_LE(place.right(), cover.right()) << "within the window's right column";
+    EXPECT_LT(place.bottom(), cover.top()) << "above the cover";
+    for (const Expected& control : Controls)
+        EXPECT_FALSE(place.intersects(Find(control.name)->geometry())) << control.name;
+    QTextDocument shown;
+    shown.setHtml(link->text());
+    EXPECT_EQ(shown.toPlainText(), QString::fromUtf8("登录"));
 }
 
 TEST_F(MainWindowTest, WindowOpensAtItsPlaceWithItsSizeAndCannotBeResized)

@@ -47,7 +47,8 @@ int ThreadsOfThisProcess()
 // The real desktop, as the program runs it, pressing 播放 for `id` as soon as its window is up.
 struct RunningDesktop {
     explicit RunningDesktop(const FakeService& service)
-        : desktop(std::make_unique<Desktop>(MainWindowForm(), service.Reaching({DetailApiHost, ReplyApiHost})))
+        : desktop(
+            std::make_unique<Desktop>(MainWindowForm(), service.Reaching({DetailApiHost, ReplyApiHost})))
     {
         desktop->Bind(MainWindowEvents(desktop->host(), state));
     }
@@ -144,7 +145,11 @@ TEST(WindowGoes, APlayEndedAtAnyMomentByACloseLeavesNothingBehind)
 {
     FakeService service(Routes());
     UrlRecorder browser;
-    { RealWindow warmUp(service); } // what the toolkit and the player make once and keep
+    {
+        // What the toolkit, the player and the keyring's library make once and keep.
+        RealWindow warmUp(service);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !warmUp.AccountWorkRunning(); }, 5'000));
+    }
     const int threadsBefore = ThreadsOfThisProcess();
     for (int moment = 0; moment < 100; ++moment) {
         {

@@ -512,7 +512,8 @@ TEST(FreshFileAddress, AsksForTheFileOfTheLastPlayAgain)
 {
     Site site;
     const auto fresh = [&site] {
-        return FreshFileAddress(site.host, site.state.identity, site.state.mediaBvId, site.state.mediaCid);
+        return FreshFileAddress(
+            site.host, site.state.identity, site.state.session, site.state.mediaBvId, site.state.mediaCid);
     };
     EXPECT_EQ(fresh(), std::nullopt) << "no Play has found a file yet";
     site.host.AnswerWeb(View, Answer(Details(TwoParts)));

@@ -390,3 +390,26 @@ std::unique_ptr<PartFile> FakeHost::OpenPartFile(const std::filesystem::path& ta
         return nullptr;
     return std::make_unique<FakePartFile>(disk_, target);
 }
+
+SecretRead FakeHost::ReadSecret(const std::string& name)
+{
+    if (keyring_ != KeyringOutcome::Done)
+        return {keyring_, std::nullopt};
+    const auto found = secrets_.find(name);
+    return {
+        KeyringOutcome::Done, found == secrets_.end() ? std::nullopt : std::optional<Bytes>(found->second)};
+}
+
+KeyringOutcome FakeHost::KeepSecret(const std::string& name, const Bytes& secret)
+{
+    if (keyring_ == KeyringOutcome::Done)
+        secrets_[name] = secret;
+    return keyring_;
+}
+
+KeyringOutcome FakeHost::ForgetSecret(const std::string& name)
+{
+    if (keyring_ == KeyringOutcome::Done)
+        secrets_.erase(name);
+    return keyring_;
+}

@@ -83,6 +83,9 @@ public:
     void AnswerSaveDialog(std::optional<std::filesystem::path> path) { dialogAnswer_ = std::move(path); }
     void ClipboardWorks(bool works) { clipboardWorks_ = works; }
     void FileWritesWork(bool work) { fileWritesWork_ = work; }
+    // How the keyring answers from now on: Done keeps, reads and forgets; the others refuse.
+    void KeyringAnswers(KeyringOutcome outcome) { keyring_ = outcome; }
+    void PutSecret(const std::string& name, const Bytes& secret) { secrets_[name] = secret; }
 
     // What happened.
     const std::vector<Message>& Messages() const { return messages_; }
@@ -108,6 +111,11 @@ public:
     // The saves started, not run.
     std::vector<SaveTask>& Saves() { return saves_; }
     const std::vector<Text>& Clipboard() const { return clipboard_; }
+    // The sign-ins started, not run.
+    std::vector<SignInTask>& SignIns() { return signIns_; }
+    // Each view of the account link, in order.
+    const std::vector<AccountView>& AccountViews() const { return accountViews_; }
+    const std::map<std::string, Bytes>& Secrets() const { return secrets_; }
     // The line below the list's rows, as last shown.
     const Text& ListStatus() const { return listStatus_; }
     // Moves the steady clock, as time passing between events would.
@@ -177,6 +185,11 @@ public:
     StreamedAnswer HttpGetStreamed(
         const WebRequest& request, const BodyReceiver& receive, const std::function<bool()>& goOn) override;
     std::unique_ptr<PartFile> OpenPartFile(const std::filesystem::path& target) override;
+    void StartSignIn(SignInTask task) override { signIns_.push_back(std::move(task)); }
+    void ShowAccount(const AccountView& view) override { accountViews_.push_back(view); }
+    SecretRead ReadSecret(const std::string& name) override;
+    KeyringOutcome KeepSecret(const std::string& name, const Bytes& secret) override;
+    KeyringOutcome ForgetSecret(const std::string& name) override;
     void OpenInBrowser(const Text& address) override;
     void ClosePlayer(Control player) override;
     void WritePlayerUrl(Control player, const Text& url) override;
@@ -206,6 +219,10 @@ private:
     std::optional<std::filesystem::path> dialogAnswer_;
     bool clipboardWorks_ = true;
     bool fileWritesWork_ = true;
+    KeyringOutcome keyring_ = KeyringOutcome::Done;
+    std::map<std::string, Bytes> secrets_;
+    std::vector<SignInTask> signIns_;
+    std::vector<AccountView> accountViews_;
 
     std::vector<Message> messages_;
     std::vector<Text> requests_;

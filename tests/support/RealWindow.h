@@ -47,6 +47,8 @@ public:
     bool PlayRunning() { return desktop_.work().Running(BackgroundWork::Kind::Play); }
     // A page of comments being loaded, a copy or an export.
     bool CommentWorkRunning() { return desktop_.work().Running(BackgroundWork::Kind::CommentWork); }
+    // The check of the kept session at start, signing in or out.
+    bool AccountWorkRunning() { return desktop_.work().Running(BackgroundWork::Kind::Account); }
     // Handles the window's events until the Play under way, if any, has ended.
     void WaitForPlay() { desktop_.work().WaitUntilIdle(); }
     // Plays `address` while other work (a save) goes on; whether the Play ended in time.

@@ -28,7 +28,14 @@ Makes (once) a certificate authority and a server certificate in DIR with openss
                                                           second, a tenth of it at a time
   {"text": "...", "headers": {"Retry-After": "45"}}       sends those header fields too
   {"file": "...", "etag": "\"v1\""}                      sends that ETag
-A target that ends in "*" stands for every target that starts with what precedes it (a signed
+  {"text": "...", "set-cookies": ["a=1; Path=/"]}         sends a Set-Cookie field for each
+  {"sequence": [answer, answer, ...]}                     each request takes the next answer,
+                                                          the last one every request after it
+  {"cookie": "SESSDATA=s1", "otherwise": answer, ...}     answers so only to a request whose
+                                                          Cookie holds that pair, else otherwise
+  {"form": {"biliCSRF": "j1"}, "otherwise": answer, ...}  answers so only to a POST whose form
+                                                          holds those fields, else otherwise
+POSTs are answered from the same routes as GETs, their form logged as "form". A target that ends in "*" stands for every target that starts with what precedes it (a signed
 query holds the time). Unknown targets get 404. FILE is read again whenever it changes. Every request is appended to the log as a JSON line with its target,
 headers and the client's port (which tells connections apart). With --self-signed the server shows a certificate that no test trusts.
 """
@@ -42,9 +49,10 @@ import subprocess
 import sys
 import threading
 import time
+import urllib.parse
 
-HOSTS = ["localhost", "api.vc.bilibili.com", "api.bilibili.com", "media.example", "b23.tv", "i1.hdslb.com",
-         "127.0.0.1"]
+HOSTS = ["localhost", "api.vc.bilibili.com", "api.bilibili.com", "passport.bilibili.com", "www.bilibili.com",
+         "media.example", "b23.tv", "i1.hdslb.com", "127.0.0.1"]
 
 
 def openssl(*arguments):
@@ -55,9 +63,12 @@ def make_certificates(folder):
     ca, ca_key = os.path.join(folder, "ca.pem"), os.path.join(folder, "ca.key")
     server, server_key = os.path.join(folder, "server.pem"), os.path.join(folder, "server.key")
     alone, alone_key = os.path.join(folder, "self.pem"), os.path.join(folder, "self.key")
-    if os.path.exists(server) and os.path.exists(alone):
-        return
     names = ",".join(("IP:" if h[0].isdigit() else "DNS:") + h for h in HOSTS)
+    named = os.path.join(folder, "names.txt")
+    if os.path.exists(server) and os.path.exists(alone) and os.path.exists(named):
+        with open(named) as f:
+            if f.read() == names:
+                return
     openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=Test CA",
             "-keyout", ca_key, "-out", ca)
     request = os.path.join(folder, "server.csr")
@@ -70,6 +81,8 @@ def make_certificates(folder):
             "-days", "2", "-out", server, "-extfile", extensions)
     openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=localhost",
             "-addext", "subjectAltName=" + names, "-keyout", alone_key, "-out", alone)
+    with open(named, "w") as f:
+        f.write(names)
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -88,11 +101,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except (ConnectionError, ssl.SSLError, TimeoutError):
             pass
 
-    def record(self):
+    def record(self, form=None):
         if not self.log_path:
             return
         entry = {"target": self.path, "headers": {k.lower(): v for k, v in self.headers.items()},
                  "port": self.client_address[1]}
+        if form is not None:
+            entry["form"] = form
         with self.log_lock, open(self.log_path, "a") as log:
             log.write(json.dumps(entry) + "\n")
 
@@ -109,16 +124,48 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     cls.routes = json.load(f)
                 cls.routes_version = version
 
+    turns = {}
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length", "0"))
+        body = self.rfile.read(length).decode("utf-8", "replace")
+        form = {k: v[-1] for k, v in urllib.parse.parse_qs(body, keep_blank_values=True).items()}
+        self.record(form)
+        self.serve(form)
+
     def do_GET(self):
         self.record()
+        self.serve(None)
+
+    def chosen(self, target, route, form):
+        while route is not None:
+            if "sequence" in route:
+                with self.log_lock:
+                    turn = self.turns.get(target, 0)
+                    self.turns[target] = turn + 1
+                route = route["sequence"][min(turn, len(route["sequence"]) - 1)]
+                continue
+            cookies = [c.strip() for c in self.headers.get("Cookie", "").split(";")]
+            if "cookie" in route and route["cookie"] not in cookies:
+                route = route.get("otherwise")
+                continue
+            if "form" in route and (form is None or any(form.get(k) != v for k, v in route["form"].items())):
+                route = route.get("otherwise")
+                continue
+            return route
+        return None
+
+    def serve(self, form):
         if getattr(self, "drop_next", False):
             self.close_connection = True
             return
         self.reload_routes()
+        target = self.path
         route = self.routes.get(self.path)
         if route is None:
-            route = next((r for t, r in self.routes.items()
-                          if t.endswith("*") and self.path.startswith(t[:-1])), None)
+            target, route = next(((t, r) for t, r in self.routes.items()
+                                  if t.endswith("*") and self.path.startswith(t[:-1])), (None, None))
+        route = self.chosen(target, route, form)
         if route is None:
             return self.answer(404, b"not found", "text/plain")
         if "referer" in route and (not self.headers.get("Referer", "").startswith(route["referer"])
@@ -178,6 +225,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("ETag", route["etag"])
         for name, value in route.get("headers", {}).items():
             self.send_header(name, value)
+        for cookie in route.get("set-cookies", []):
+            self.send_header("Set-Cookie", cookie)
         if status == 206:
             self.send_header("Content-Range", "bytes %d-%d/%d" % (first, last, len(body)))
         self.send_header("Content-Length", str(len(part)))

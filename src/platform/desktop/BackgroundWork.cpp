@@ -111,6 +111,24 @@ void BackgroundWork::StartWaitingOnThePlaysLane()
         StartCommentWork(std::move(*work));
 }
 
+void BackgroundWork::StartAccountWork(Job work)
+{
+    if (stopped_)
+        return;
+    waitingAccountWork_.push_back(std::move(work));
+    if (!lanes_[AccountLane].running)
+        StartWaitingAccountWork();
+}
+
+void BackgroundWork::StartWaitingAccountWork()
+{
+    if (waitingAccountWork_.empty())
+        return;
+    Job next = std::move(waitingAccountWork_.front());
+    waitingAccountWork_.erase(waitingAccountWork_.begin());
+    Start(AccountLane, std::move(next));
+}
+
 int BackgroundWork::QueueSave(Job save)
 {
     if (stopped_)
@@ -158,7 +176,8 @@ bool BackgroundWork::Running(Kind kind) const
 {
     return std::any_of(lanes_.begin(), lanes_.end(), [kind](const auto& entry) {
         const Lane& lane = entry.second;
-        const Kind running = entry.first.kind == Kind::Play && lane.commentWork ? Kind::CommentWork : entry.first.kind;
+        const Kind running
+            = entry.first.kind == Kind::Play && lane.commentWork ? Kind::CommentWork : entry.first.kind;
         return lane.running && running == kind;
     });
 }
@@ -179,7 +198,7 @@ bool BackgroundWork::Idle() const
     for (const auto& [id, lane] : lanes_)
         if (lane.running)
             return false;
-    return waitingSaves_.empty();
+    return waitingSaves_.empty() && waitingAccountWork_.empty();
 }
 
 void BackgroundWork::Ended(LaneId id)
@@ -194,6 +213,8 @@ void BackgroundWork::Ended(LaneId id)
     }
     if (id.kind == Kind::Save)
         StartWaitingSaves();
+    if (id.kind == Kind::Account)
+        StartWaitingAccountWork();
     if (!Idle())
         return;
     if (waitingUntilIdle_)
@@ -218,6 +239,7 @@ void BackgroundWork::CancelRunning()
     waitingSaves_.clear();
     waitingPlay_.reset();
     waitingCommentWork_.reset();
+    waitingAccountWork_.clear();
     for (auto& [id, lane] : lanes_)
         if (lane.running && lane.job.cancel)
             lane.job.cancel();

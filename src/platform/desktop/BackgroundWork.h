@@ -16,8 +16,8 @@ class QWidget;
 // The one owner of the work that outlives a click and runs beside the window, so that the
 // window's thread only runs the window. Each kind of job has threads of its own, kept for the
 // owner's life so that what a thread keeps (script engines, converters) is made once: one Play
-// at a time, and up to SavesAtOnce saves, the others waiting their turn. Every job can be
-// cancelled. Stop cancels every job and joins
+// at a time, up to SavesAtOnce saves, the others waiting their turn, and the account's work
+// (signing in and out) one job at a time. Every job can be cancelled. Stop cancels every job and joins
 // every thread; it is called before anything that a job touches goes. All of it is used on the
 // window's thread.
 class BackgroundWork : public QObject {
@@ -26,6 +26,7 @@ public:
         Play,
         CommentWork, // on the Play's thread
         Save,
+        Account,
     };
     static constexpr int SavesAtOnce = 2;
 
@@ -50,6 +51,9 @@ public:
     // that it never meets a Play halfway: none while a Play runs or waits to (false then), and
     // one at a time, the latest asked for waiting its turn in the place of any before it.
     bool StartCommentWork(Job work);
+    // Runs work on the account (the check at start, signing in, signing out) on a thread of its
+    // own, beside the Play and the saves: one at a time, the others waiting their turn in order.
+    void StartAccountWork(Job work);
     // Queues a save, which starts at once unless SavesAtOnce saves run; gives its number.
     int QueueSave(Job save);
     // Cancels the save: one waiting is dropped without starting, one running is cancelled.
@@ -88,10 +92,12 @@ private:
     };
 
     static constexpr LaneId PlayLane {Kind::Play, 0};
+    static constexpr LaneId AccountLane {Kind::Account, 0};
 
     bool Start(LaneId id, Job job, int number = 0);
     void StartWaitingOnThePlaysLane();
     void StartWaitingSaves();
+    void StartWaitingAccountWork();
     void Ended(LaneId id);
     void CancelRunning();
 
@@ -99,6 +105,7 @@ private:
     std::vector<WaitingSave> waitingSaves_;
     std::optional<Job> waitingPlay_;
     std::optional<Job> waitingCommentWork_;
+    std::vector<Job> waitingAccountWork_;
     int lastSave_ = 0;
     InputGuard inputGuard_;
     std::vector<std::function<void()>> whenIdle_;

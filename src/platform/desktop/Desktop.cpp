@@ -4,6 +4,7 @@
 #include "platform/desktop/MainWindow.h"
 #include "platform/desktop/QtHost.h"
 #include "platform/desktop/SavesWindow.h"
+#include "platform/desktop/SignInWindow.h"
 
 #include "platform/desktop/QtText.h"
 #include "platform/desktop/TerminationSignals.h"
@@ -59,6 +60,7 @@ struct Desktop::Parts {
         , host(window, HttpClient(http, overrides))
         , work(window)
         , saves(work)
+        , signIn(&window, work, [this] { host.CancelPlay(); })
         , terminationSignals([this] { Terminate(); })
     {
         window.OnPlayWanted([this] { StartPlay(); });
@@ -66,7 +68,15 @@ struct Desktop::Parts {
         window.OnCommentWork([this](std::function<void()> handler) {
             work.StartCommentWork({.run = std::move(handler), .cancel = [this] { host.CancelPlay(); }});
         });
+        window.OnAccountWork([this](std::function<void()> handler) { StartAccountWork(std::move(handler)); });
         host.OnSaveWanted([this](SaveTask task) { saves.Add(std::move(task)); });
+        host.OnSignInWanted([this](SignInTask task) { signIn.Start(std::move(task)); });
+    }
+
+    // Work on the account is cancelled only when the window goes.
+    void StartAccountWork(std::function<void()> handler)
+    {
+        work.StartAccountWork({.run = std::move(handler), .cancel = [this] { host.CancelPlay(); }});
     }
 
     void StartPlay()
@@ -112,6 +122,7 @@ struct Desktop::Parts {
     QtHost host;
     BackgroundWork work;
     SavesWindow saves;
+    SignInWindow signIn;
     TerminationSignals terminationSignals;
     bool terminating = false;
     WindowEvents events;
@@ -161,6 +172,8 @@ void Desktop::Show()
     parts_->window.show();
     if (parts_->events.created)
         parts_->events.created();
+    if (parts_->events.accountCheckWanted)
+        parts_->StartAccountWork(parts_->events.accountCheckWanted);
 }
 
 int Desktop::Run(const std::optional<Text>& address)

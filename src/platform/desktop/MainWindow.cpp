@@ -1,5 +1,6 @@
 #include "platform/desktop/MainWindow.h"
 
+#include "platform/desktop/AccountLink.h"
 #include "platform/desktop/CommentList.h"
 
 #include "platform/conversion/TextConversion.h"
@@ -151,6 +152,20 @@ MainWindow::MainWindow(const WindowForm& form, const NetworkOverrides& overrides
         if (QWidget* edit = ControlWidget(box))
             edit->setAcceptDrops(false);
     BuildSaveVideo();
+    BuildAccountLink();
+}
+
+void MainWindow::BuildAccountLink()
+{
+    account_ = new AccountLink(this);
+    const QWidget* caption = ControlWidget(Control::标签1);
+    const QWidget* cover = ControlWidget(Control::封面);
+    if (caption == nullptr || cover == nullptr)
+        return;
+    constexpr int gap = 6;
+    const int left = caption->geometry().right() + 1 + gap;
+    const int top = caption->geometry().top() - 2;
+    account_->setGeometry(left, top, cover->geometry().right() + 1 - left, caption->height() + 4);
 }
 
 void MainWindow::BuildSaveVideo()
@@ -270,6 +285,22 @@ void MainWindow::Bind(const WindowEvents& events)
     if (events_.saveVideoWanted)
         bound_.push_back(
             connect(saveVideo_, &QAction::triggered, this, [this] { events_.saveVideoWanted(); }));
+    account_->OnSignInWanted(events_.signInWanted);
+    if (events_.signOutWanted)
+        account_->OnSignOutWanted([this] {
+            if (accountWork_)
+                accountWork_(events_.signOutWanted);
+        });
+}
+
+void MainWindow::OnAccountWork(std::function<void(std::function<void()>)> run)
+{
+    accountWork_ = std::move(run);
+}
+
+void MainWindow::ShowAccount(const AccountView& view)
+{
+    account_->Show(view);
 }
 
 // The list's wishes run beside the window, as the Play does, since they read the comments
@@ -287,7 +318,8 @@ void MainWindow::BindCommentList(CommentList& list)
     list.OnEndReached(beside(events_.commentsEndReached));
     list.OnCopyWanted(beside(events_.copyCommentsWanted));
     if (events_.exportCommentsWanted)
-        list.OnExportWanted([this, beside](bool all) { beside([this, all] { events_.exportCommentsWanted(all); })(); });
+        list.OnExportWanted(
+            [this, beside](bool all) { beside([this, all] { events_.exportCommentsWanted(all); })(); });
 }
 
 void MainWindow::OnCommentWork(std::function<void(std::function<void()>)> run)
@@ -306,7 +338,10 @@ void MainWindow::Unbind()
         list->OnCopyWanted(nullptr);
         list->OnExportWanted(nullptr);
     }
+    account_->OnSignInWanted(nullptr);
+    account_->OnSignOutWanted(nullptr);
     commentWork_ = nullptr;
+    accountWork_ = nullptr;
     events_ = {};
     playWanted_ = nullptr;
     mayClose_ = nullptr;

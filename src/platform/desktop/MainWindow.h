@@ -2,6 +2,7 @@
 
 class QAction;
 
+#include "core/Account.h"
 #include "core/Form.h"
 #include "core/NetworkOverrides.h"
 
@@ -18,6 +19,7 @@ class QAction;
 // 播放, Enter in the address box, a dropped link) and for leave to close, and whoever runs the
 // Play answers; a close that is allowed reports the window's end once, however often it is asked
 // for.
+class AccountLink;
 class CommentList;
 
 class MainWindow : public QWidget {
@@ -42,6 +44,10 @@ public:
     // Given each handler of the comment list's wishes (a page, a copy, an export), to run beside
     // the window.
     void OnCommentWork(std::function<void(std::function<void()>)> run);
+    // Given each handler of the account's wishes (signing out), to run beside the window.
+    void OnAccountWork(std::function<void(std::function<void()>)> run);
+    void ShowAccount(const AccountView& view);
+    AccountLink& Account() const { return *account_; }
     // Puts `address` in 地址框 and asks for a Play, as typing it and pressing 播放 would.
     void PlayAddress(const QString& address);
 
@@ -75,6 +81,10 @@ private:
     std::function<void()> playWanted_;
     std::function<bool()> mayClose_;
     std::function<void(std::function<void()>)> commentWork_;
+    std::function<void(std::function<void()>)> accountWork_;
+    // At the top right, in the room right of the cover's caption; no control of the form moves.
+    AccountLink* account_ = nullptr;
+    void BuildAccountLink();
     bool closed_ = false;
     QRect playerPlace_;
     QRect windowPlace_;

@@ -1,5 +1,7 @@
 #include "platform/desktop/QtHost.h"
 
+#include "platform/keyring/Keyring.h"
+
 #include "platform/desktop/CommentList.h"
 
 #include "platform/conversion/TextConversion.h"
@@ -14,6 +16,7 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -22,8 +25,8 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QSaveFile>
-#include <QStorageInfo>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTextDocument>
 #include <QThread>
 #include <QToolTip>
@@ -127,6 +130,34 @@ template <class Operation> void QtHost::OnWindowThreadLater(Operation operation)
                 operation();
         },
         Qt::QueuedConnection);
+}
+
+template <class Result, class Start> Result QtHost::AnswerFromWindowThread(Start start, Result cancelled)
+{
+    const auto answer = std::make_shared<std::optional<Result>>();
+    if (QThread::currentThread() == window_.thread()) {
+        QEventLoop loop;
+        start([answer, &loop](Result given) {
+            *answer = std::move(given);
+            loop.quit();
+        });
+        if (!*answer)
+            loop.exec();
+        return std::move(**answer);
+    }
+    QMetaObject::invokeMethod(
+        &windowThread_,
+        [this, start, answer]() mutable {
+            start([this, answer](Result given) {
+                const std::lock_guard lock(answerLock_);
+                *answer = std::move(given);
+                answered_.notify_all();
+            });
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(answerLock_);
+    answered_.wait(lock, [this, &answer] { return answer->has_value() || cancelled_; });
+    return *answer ? std::move(**answer) : cancelled;
 }
 
 // The transfers are aborted first: a Play that the cancel wakes from a wait on the window must
@@ -417,6 +448,46 @@ void QtHost::StartSave(SaveTask task)
     });
 }
 
+void QtHost::StartSignIn(SignInTask task)
+{
+    OnWindowThreadLater([=, this] {
+        if (startSignIn_)
+            startSignIn_(task);
+    });
+}
+
+void QtHost::OnSignInWanted(std::function<void(SignInTask)> start)
+{
+    startSignIn_ = std::move(start);
+}
+
+void QtHost::ShowAccount(const AccountView& view)
+{
+    OnWindowThreadLater([=, this] { window_.ShowAccount(view); });
+}
+
+SecretRead QtHost::ReadSecret(const std::string& name)
+{
+    return AnswerFromWindowThread<SecretRead>(
+        [name](std::function<void(SecretRead)> done) { Keyring::Read(name, std::move(done)); },
+        SecretRead {});
+}
+
+KeyringOutcome QtHost::KeepSecret(const std::string& name, const Bytes& secret)
+{
+    return AnswerFromWindowThread<KeyringOutcome>(
+        [name, secret](
+            std::function<void(KeyringOutcome)> done) { Keyring::Keep(name, secret, std::move(done)); },
+        KeyringOutcome::Failed);
+}
+
+KeyringOutcome QtHost::ForgetSecret(const std::string& name)
+{
+    return AnswerFromWindowThread<KeyringOutcome>(
+        [name](std::function<void(KeyringOutcome)> done) { Keyring::Forget(name, std::move(done)); },
+        KeyringOutcome::Failed);
+}
+
 void QtHost::OnSaveWanted(std::function<void(SaveTask)> start)
 {
     startSave_ = std::move(start);
@@ -461,7 +532,8 @@ FileFault QtHost::WriteFile(const std::filesystem::path& path, const Bytes& byte
         file.cancelWriting();
         // A write the disk cut short can end as a plain write error: the room left tells.
         const QStorageInfo disk(QFileInfo(PathToQString(path)).absolutePath());
-        return noRoom || (QFileInfo(disk.rootPath()).exists() && disk.isValid() && disk.bytesAvailable() < length)
+        return noRoom
+                || (QFileInfo(disk.rootPath()).exists() && disk.isValid() && disk.bytesAvailable() < length)
             ? FileFault::DiskFull
             : FileFault::Other;
     });

@@ -5,9 +5,9 @@
 
 #include <QDir>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QObject>
 #include <QPointer>
+#include <QProgressDialog>
 
 #include <atomic>
 #include <condition_variable>
@@ -24,13 +24,15 @@ class QtHost : public Host {
 public:
     QtHost(MainWindow& window, HttpClient http);
 
-    // Ends the Play under way as soon as it can: its transfer is aborted, its message box
-    // closed, and from then on its calls touch nothing and give empty results at once, without
-    // waiting for the window. For a window that is going.
+    // Ends the Play under way as soon as it can, and every other work that uses the host: its
+    // transfer is aborted, its message box closed, a wait for the keyring ended, and from then
+    // on its calls touch nothing and give empty results at once, without waiting for the
+    // window. For a window that is going.
     void CancelPlay();
 
-    // Where StartSave hands the saves it is given, on the window's thread.
+    // Where StartSave and StartSignIn hand what they are given, on the window's thread.
     void OnSaveWanted(std::function<void(SaveTask)> start);
+    void OnSignInWanted(std::function<void(SignInTask)> start);
 
     void ShowMessage(const Text& message, MessageStyle style) override;
     void ShowMessage(const Utf8& message, MessageStyle style) override;
@@ -74,6 +76,11 @@ public:
     StreamedAnswer HttpGetStreamed(
         const WebRequest& request, const BodyReceiver& receive, const std::function<bool()>& goOn) override;
     std::unique_ptr<PartFile> OpenPartFile(const std::filesystem::path& target) override;
+    void StartSignIn(SignInTask task) override;
+    void ShowAccount(const AccountView& view) override;
+    SecretRead ReadSecret(const std::string& name) override;
+    KeyringOutcome KeepSecret(const std::string& name, const Bytes& secret) override;
+    KeyringOutcome ForgetSecret(const std::string& name) override;
     void OpenInBrowser(const Text& address) override;
     void ClosePlayer(Control player) override;
     void WritePlayerUrl(Control player, const Text& url) override;
@@ -94,6 +101,9 @@ private:
 
     template <class Operation> auto OnWindowThread(Operation operation) -> decltype(operation());
     template <class Operation> void OnWindowThreadLater(Operation operation);
+    // Starts on the window's thread an operation that answers later, through the function it is
+    // given, and waits for the answer; `cancelled` when the host is cancelled first.
+    template <class Result, class Start> Result AnswerFromWindowThread(Start start, Result cancelled);
 
     MainWindow& window_;
     HttpClient http_;
@@ -107,4 +117,5 @@ private:
     QPointer<QMessageBox> openBox_;
     QPointer<QProgressDialog> progress_;
     std::function<void(SaveTask)> startSave_;
+    std::function<void(SignInTask)> startSignIn_;
 };

@@ -36,7 +36,24 @@ struct Download {
     std::size_t limit;
     bool tooLarge = false;
     bool headersArrived = false;
+    std::vector<std::string> cookies; // of the last answer, after redirects
 };
+
+bool StartsWithCaseless(std::string_view text, std::string_view start)
+{
+    return text.size() >= start.size()
+        && std::equal(start.begin(), start.end(), text.begin(),
+            [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
+        text.remove_suffix(1);
+    return text;
+}
 
 size_t AppendToBody(char* data, size_t size, size_t count, void* userData)
 {
@@ -50,10 +67,37 @@ size_t AppendToBody(char* data, size_t size, size_t count, void* userData)
     return length;
 }
 
-size_t NoteHeaders(char*, size_t size, size_t count, void* userData)
+size_t NoteHeaders(char* data, size_t size, size_t count, void* userData)
 {
-    static_cast<Download*>(userData)->headersArrived = true;
+    auto& download = *static_cast<Download*>(userData);
+    download.headersArrived = true;
+    const std::string_view line(data, size * count);
+    constexpr std::string_view setCookie = "set-cookie:";
+    if (StartsWithCaseless(line, "http/"))
+        download.cookies.clear();
+    else if (StartsWithCaseless(line, setCookie))
+        download.cookies.emplace_back(Trimmed(line.substr(setCookie.size())));
     return size * count;
+}
+
+// A header field as a trace may show it: the values of cookies hidden, their names kept.
+std::string TracedField(std::string_view field)
+{
+    const bool setsCookie = StartsWithCaseless(field, "set-cookie:");
+    if (!setsCookie && !StartsWithCaseless(field, "cookie:"))
+        return std::string(field);
+    const std::size_t colon = field.find(':');
+    std::string traced(field.substr(0, colon + 1));
+    std::string_view pairs = field.substr(colon + 1);
+    if (setsCookie)
+        pairs = pairs.substr(0, pairs.find(';'));
+    for (std::size_t start = 0; start < pairs.size();) {
+        const std::size_t end = std::min(pairs.find(';', start), pairs.size());
+        const std::string_view pair = Trimmed(pairs.substr(start, end - start));
+        traced += (start == 0 ? " " : "; ") + std::string(pair.substr(0, pair.find('='))) + "=…";
+        start = end + 1;
+    }
+    return traced;
 }
 
 // Failures of a kept connection that say nothing about the service: it was closed or reset
@@ -149,8 +193,8 @@ struct HttpClient::Session {
     void Announce(const std::string& url);
     void GetSideBySide(
         const std::vector<WebRequest>& requests, const std::function<void(std::size_t, WebAnswer)>& answered);
-    StreamedAnswer GetStreamed(const WebRequest& request,
-        const BodyReceiver& receive, const std::function<bool()>& goOn);
+    StreamedAnswer GetStreamed(
+        const WebRequest& request, const BodyReceiver& receive, const std::function<bool()>& goOn);
     void Abort();
 
     // One request on `curl` with every option of the client; with `sendWhenReleased`, the
@@ -161,12 +205,15 @@ struct HttpClient::Session {
     void Configure(CURL* curl, const std::string& encoded, Attempt& attempt, bool freshConnection,
         Announced* sendWhenReleased);
     void ReadOutcome(CURL* curl, CURLcode outcome, Attempt& attempt, const char* error);
-    Answer Finish(const std::string& encoded, Attempt& attempt, bool retrying);
+    Answer Finish(const std::string& encoded, Attempt& attempt, bool retrying, const char* method = "GET");
 
-    // One request of GetSideBySide on its handle, with the header fields it asks for.
+    // One request with header fields on its handle: of GetSideBySide, or alone on a handle of
+    // its own.
     struct SideBySide;
+    void Prepare(SideBySide& transfer, bool freshConnection);
     void Start(SideBySide& transfer, bool freshConnection);
     WebAnswer Finish(SideBySide& transfer);
+    WebAnswer GetAlone(const WebRequest& request);
 
     // The request that a Play announced: its connection opens at once, on a thread of its own,
     // and the request is sent when the Play asks for it.
@@ -212,10 +259,11 @@ struct HttpClient::Session {
     std::mutex sideBySideTransfer;
     std::vector<std::unique_ptr<CURL, CurlCleanup>> pool;
     std::unique_ptr<CURLM, MultiCleanup> multi;
-    // The handles of streamed requests, which run beside every other request and each other.
-    std::mutex streamingLock;
-    std::vector<std::unique_ptr<CURL, CurlCleanup>> streaming;
-    std::unique_ptr<CURL, CurlCleanup> TakeStreamingHandle();
+    // The handles of requests that run alone (streamed, or one with header fields), beside every
+    // other request and each other.
+    std::mutex ownHandlesLock;
+    std::vector<std::unique_ptr<CURL, CurlCleanup>> ownHandles;
+    std::unique_ptr<CURL, CurlCleanup> TakeOwnHandle();
     void GiveBack(std::unique_ptr<CURL, CurlCleanup> handle);
 };
 
@@ -364,17 +412,23 @@ Attempt HttpClient::Session::Perform(
     return attempt;
 }
 
-HttpClient::Answer HttpClient::Session::Finish(const std::string& encoded, Attempt& attempt, bool retrying)
+HttpClient::Answer HttpClient::Session::Finish(
+    const std::string& encoded, Attempt& attempt, bool retrying, const char* method)
 {
     if (attempt.Succeeded()) {
-        if (attempt.status >= 400 && Tracing(TraceArea::Network))
-            Trace(TraceArea::Network,
-                "GET " + encoded + " answered with status " + std::to_string(attempt.status));
+        if (Tracing(TraceArea::Network)) {
+            std::string trace
+                = method + (" " + encoded) + " answered with status " + std::to_string(attempt.status);
+            for (const std::string& cookie : attempt.download.cookies)
+                trace += "\n  " + TracedField("Set-Cookie: " + cookie);
+            if (attempt.status >= 400 || !attempt.download.cookies.empty())
+                Trace(TraceArea::Network, trace);
+        }
         return {attempt.status, std::move(attempt.download.body)};
     }
     if (Tracing(TraceArea::Network))
         Trace(TraceArea::Network,
-            "GET " + encoded + (retrying ? " on a kept connection that died, sent again" : "")
+            method + (" " + encoded) + (retrying ? " on a kept connection that died, sent again" : "")
                 + " gave no body: " + attempt.error);
     return {};
 }
@@ -467,22 +521,6 @@ struct Stream {
     bool receiverRefused = false;
 };
 
-bool StartsWithCaseless(std::string_view text, std::string_view start)
-{
-    return text.size() >= start.size()
-        && std::equal(start.begin(), start.end(), text.begin(),
-            [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
-}
-
-std::string_view Trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
-        text.remove_suffix(1);
-    return text;
-}
-
 std::optional<std::uint64_t> NumberIn(std::string_view text)
 {
     std::uint64_t value = 0;
@@ -554,28 +592,53 @@ int StreamProgress(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_off_
 
 } // namespace
 
-std::unique_ptr<CURL, CurlCleanup> HttpClient::Session::TakeStreamingHandle()
+std::unique_ptr<CURL, CurlCleanup> HttpClient::Session::TakeOwnHandle()
 {
-    const std::lock_guard lock(streamingLock);
-    if (streaming.empty())
+    const std::lock_guard lock(ownHandlesLock);
+    if (ownHandles.empty())
         return std::unique_ptr<CURL, CurlCleanup>(curl_easy_init());
-    std::unique_ptr<CURL, CurlCleanup> handle = std::move(streaming.back());
-    streaming.pop_back();
+    std::unique_ptr<CURL, CurlCleanup> handle = std::move(ownHandles.back());
+    ownHandles.pop_back();
     return handle;
 }
 
 void HttpClient::Session::GiveBack(std::unique_ptr<CURL, CurlCleanup> handle)
 {
-    const std::lock_guard lock(streamingLock);
-    streaming.push_back(std::move(handle));
+    const std::lock_guard lock(ownHandlesLock);
+    ownHandles.push_back(std::move(handle));
 }
+
+namespace {
+
+// The request's own options on a handle configured for it: its header fields, whether it
+// follows redirects, its form; `headers` holds the fields for as long as the request runs.
+void ApplyRequest(CURL* curl, const WebRequest& request, std::unique_ptr<curl_slist, ListCleanup>& headers)
+{
+    headers.reset();
+    for (const std::string& field : request.headers)
+        headers.reset(curl_slist_append(headers.release(), field.c_str()));
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
+    if (request.form) {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.form->size()));
+        curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, request.form->c_str());
+    }
+    if (Tracing(TraceArea::Network)) {
+        std::string trace = (request.form ? "POST " : "GET ") + request.url;
+        for (const std::string& field : request.headers)
+            trace += "\n  " + TracedField(field);
+        Trace(TraceArea::Network, trace);
+    }
+}
+
+} // namespace
 
 // No limit on the size or on the whole time; a transfer that moves nothing for as long as a
 // request may take is given up.
-StreamedAnswer HttpClient::Session::GetStreamed(const WebRequest& request,
-    const BodyReceiver& receive, const std::function<bool()>& goOn)
+StreamedAnswer HttpClient::Session::GetStreamed(
+    const WebRequest& request, const BodyReceiver& receive, const std::function<bool()>& goOn)
 {
-    std::unique_ptr<CURL, CurlCleanup> handle = TakeStreamingHandle();
+    std::unique_ptr<CURL, CurlCleanup> handle = TakeOwnHandle();
     if (!handle || aborted) {
         StreamedAnswer refused;
         refused.failure = WebFailure::Other;
@@ -588,10 +651,7 @@ StreamedAnswer HttpClient::Session::GetStreamed(const WebRequest& request,
     Configure(curl, encoded, attempt, false, nullptr);
     Stream stream {{}, &receive, &goOn, &aborted};
     std::unique_ptr<curl_slist, ListCleanup> headers;
-    for (const std::string& field : request.headers)
-        headers.reset(curl_slist_append(headers.release(), field.c_str()));
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
+    ApplyRequest(curl, request, headers);
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, nullptr);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 0L);
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t {0});
@@ -635,36 +695,61 @@ struct HttpClient::Session::SideBySide {
     bool retried = false;
 };
 
-void HttpClient::Session::Start(SideBySide& transfer, bool freshConnection)
+void HttpClient::Session::Prepare(SideBySide& transfer, bool freshConnection)
 {
     transfer.attempt = Attempt();
     transfer.error[0] = '\0';
     Configure(transfer.curl, transfer.encoded, transfer.attempt, freshConnection, nullptr);
     curl_easy_setopt(transfer.curl, CURLOPT_ERRORBUFFER, transfer.error);
-    curl_easy_setopt(transfer.curl, CURLOPT_FOLLOWLOCATION, transfer.request->followRedirects ? 1L : 0L);
     curl_easy_setopt(transfer.curl, CURLOPT_PRIVATE, &transfer);
-    transfer.headers.reset();
-    for (const std::string& field : transfer.request->headers)
-        transfer.headers.reset(curl_slist_append(transfer.headers.release(), field.c_str()));
-    if (transfer.headers)
-        curl_easy_setopt(transfer.curl, CURLOPT_HTTPHEADER, transfer.headers.get());
+    ApplyRequest(transfer.curl, *transfer.request, transfer.headers);
+}
+
+void HttpClient::Session::Start(SideBySide& transfer, bool freshConnection)
+{
+    Prepare(transfer, freshConnection);
     curl_multi_add_handle(multi.get(), transfer.curl);
 }
 
 WebAnswer HttpClient::Session::Finish(SideBySide& transfer)
 {
     Attempt& attempt = transfer.attempt;
-    Answer answer = Finish(transfer.encoded, attempt, false);
+    std::vector<std::string> cookies = attempt.download.cookies;
+    Answer answer = Finish(transfer.encoded, attempt, false, transfer.request->form ? "POST" : "GET");
     WebAnswer web;
+    web.cookies = std::move(cookies);
     web.status = answer.status;
     web.body = std::move(answer.body);
     if (web.status == 0)
         web.failure = aborted ? WebFailure::Other : FailureOf(attempt.outcome, attempt.download.tooLarge);
     else
         web.location = std::move(attempt.location);
-    if (curl_off_t wait = 0; curl_easy_getinfo(transfer.curl, CURLINFO_RETRY_AFTER, &wait) == CURLE_OK && wait > 0)
+    if (curl_off_t wait = 0;
+        curl_easy_getinfo(transfer.curl, CURLINFO_RETRY_AFTER, &wait) == CURLE_OK && wait > 0)
         web.retryAfter = static_cast<std::int64_t>(wait);
     return web;
+}
+
+WebAnswer HttpClient::Session::GetAlone(const WebRequest& request)
+{
+    std::unique_ptr<CURL, CurlCleanup> handle = TakeOwnHandle();
+    if (!handle || aborted)
+        return WebAnswer::Failed(WebFailure::Other);
+    SideBySide transfer;
+    transfer.request = &request;
+    transfer.encoded = Encoded(request.url);
+    transfer.curl = handle.get();
+    for (bool freshConnection : {false, true}) {
+        Prepare(transfer, freshConnection);
+        ReadOutcome(transfer.curl, curl_easy_perform(transfer.curl), transfer.attempt, transfer.error);
+        if (transfer.attempt.Succeeded() || !transfer.attempt.KeptConnectionDied() || freshConnection)
+            break;
+        Finish(transfer.encoded, transfer.attempt, true);
+    }
+    WebAnswer answer = Finish(transfer);
+    curl_easy_setopt(transfer.curl, CURLOPT_HTTPHEADER, nullptr);
+    GiveBack(std::move(handle));
+    return answer;
 }
 
 void HttpClient::Session::GetSideBySide(
@@ -748,10 +833,7 @@ void HttpClient::Announce(const std::string& url) const
 
 WebAnswer HttpClient::Get(const WebRequest& request) const
 {
-    WebAnswer answer;
-    session_->GetSideBySide(
-        {request}, [&answer](std::size_t, WebAnswer given) { answer = std::move(given); });
-    return answer;
+    return session_->GetAlone(request);
 }
 
 void HttpClient::GetSideBySide(const std::vector<WebRequest>& requests,
@@ -760,8 +842,8 @@ void HttpClient::GetSideBySide(const std::vector<WebRequest>& requests,
     session_->GetSideBySide(requests, answered);
 }
 
-StreamedAnswer HttpClient::GetStreamed(const WebRequest& request,
-    const BodyReceiver& receive, const std::function<bool()>& goOn) const
+StreamedAnswer HttpClient::GetStreamed(
+    const WebRequest& request, const BodyReceiver& receive, const std::function<bool()>& goOn) const
 {
     return session_->GetStreamed(request, receive, goOn);
 }

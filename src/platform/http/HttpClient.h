@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-// Blocking HTTP GET on libcurl: http and https only, TLS verified against the system's
+// Blocking HTTP GET (and POST of a form) on libcurl: http and https only, TLS verified against the system's
 // certificates, redirects followed a few times, bounded in time and in body size. One client
 // keeps what can be kept from one request to the next: open connections (kept alive, HTTP/2
 // where the server offers it), DNS answers, TLS sessions and the parsed certificate store. Its
@@ -50,8 +50,9 @@ public:
     // later Announce withdraws it unsent.
     void Announce(const std::string& url) const;
 
-    // A GET with the request's header fields, following redirects or not as it says: the answer
-    // whatever its status, or why there was none.
+    // The request with its header fields (a GET, or a POST of its form), following redirects or
+    // not as it says: the answer whatever its status, or why there was none. It runs beside every
+    // other request, on connections of its own kept from one such request to the next.
     WebAnswer Get(const WebRequest& request) const;
     // All the requests at once, side by side on one set of kept connections; each answer goes to
     // `answered`, on the caller's thread, as it arrives.
@@ -61,9 +62,8 @@ public:
     // A GET whose body goes to `receive` as it arrives, without a size limit, beside every other
     // request of the client: for saving files. `receive` gives false to end the transfer (a full
     // disk), and so does `goOn`, asked every so often also while nothing arrives (a cancel).
-    StreamedAnswer GetStreamed(const WebRequest& request,
-        const BodyReceiver& receive,
-        const std::function<bool()>& goOn) const;
+    StreamedAnswer GetStreamed(
+        const WebRequest& request, const BodyReceiver& receive, const std::function<bool()>& goOn) const;
 
     // Ends the transfer under way at once and refuses every later one: for a program that is
     // closing.

@@ -1,0 +1,163 @@
+#include "mainsite/Session.h"
+
+#include "mainsite/Addresses.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
+
+using nlohmann::json;
+
+namespace {
+
+// RFC 6265's cookie-octets: printable ASCII without space, '"', ',', ';' and '\'.
+bool IsCookieOctets(std::string_view text)
+{
+    return !text.empty() && text.size() <= 4096 && std::all_of(text.begin(), text.end(), [](unsigned char c) {
+        return c > 0x20 && c < 0x7F && c != '"' && c != ',' && c != ';' && c != '\\';
+    });
+}
+
+bool IsCookieName(std::string_view name)
+{
+    return !name.empty() && name.size() <= 64 && std::all_of(name.begin(), name.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '_' || c == '-' || c == '.';
+    });
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string Lowercase(std::string_view text)
+{
+    std::string lower(text);
+    std::transform(
+        lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lower;
+}
+
+struct SetCookie {
+    std::string name;
+    std::string value;
+    bool forTheSite = true;
+    bool expired = false;
+};
+
+SetCookie ReadSetCookie(std::string_view field)
+{
+    SetCookie read;
+    std::size_t start = 0;
+    for (bool first = true; start <= field.size(); first = false) {
+        const std::size_t end = std::min(field.find(';', start), field.size());
+        const std::string_view part = Trimmed(field.substr(start, end - start));
+        start = end + 1;
+        const std::size_t equals = part.find('=');
+        const std::string_view name = Trimmed(part.substr(0, equals));
+        const std::string_view value
+            = equals == std::string_view::npos ? std::string_view() : Trimmed(part.substr(equals + 1));
+        if (first) {
+            read.name = name;
+            read.value = value;
+            continue;
+        }
+        const std::string attribute = Lowercase(name);
+        if (attribute == "domain") {
+            std::string_view domain = value;
+            if (!domain.empty() && domain.front() == '.')
+                domain.remove_prefix(1);
+            read.forTheSite = IsMainSiteHost(domain);
+        } else if (attribute == "max-age") {
+            read.expired = !value.empty()
+                && (value.front() == '-' || value.find_first_not_of('0') == std::string_view::npos);
+        }
+    }
+    return read;
+}
+
+} // namespace
+
+std::string Session::Cookie(std::string_view name) const
+{
+    const auto found = std::find_if(
+        cookies.begin(), cookies.end(), [name](const SessionCookie& cookie) { return cookie.name == name; });
+    return found == cookies.end() ? std::string() : found->value;
+}
+
+Bytes SessionSecret(const Session& session)
+{
+    json cookies = json::object();
+    json order = json::array();
+    for (const SessionCookie& cookie : session.cookies) {
+        cookies[cookie.name] = cookie.value;
+        order.push_back(cookie.name);
+    }
+    const std::string text = json {
+        {"cookies", cookies},
+        {"order", order},
+        {"refresh_token", session.refreshToken},
+        {"account_name", session.accountName},
+        {"refresh_checked_at", session.refreshCheckedAt},
+    }.dump();
+    return Bytes(text.begin(), text.end());
+}
+
+std::optional<Session> ReadSession(const Bytes& secret)
+{
+    const json root = json::parse(secret.begin(), secret.end(), nullptr, false);
+    if (!root.is_object())
+        return std::nullopt;
+    const auto text = [&root](const char* name) {
+        const auto found = root.find(name);
+        return found != root.end() && found->is_string() ? found->get<std::string>() : std::string();
+    };
+    Session session;
+    session.refreshToken = text("refresh_token");
+    session.accountName = text("account_name");
+    if (const auto checked = root.find("refresh_checked_at");
+        checked != root.end() && checked->is_number_integer())
+        session.refreshCheckedAt = checked->get<std::int64_t>();
+    const auto cookies = root.find("cookies");
+    const auto order = root.find("order");
+    if (cookies == root.end() || !cookies->is_object() || order == root.end() || !order->is_array())
+        return std::nullopt;
+    for (const json& name : *order) {
+        if (!name.is_string())
+            return std::nullopt;
+        const auto value = cookies->find(name.get<std::string>());
+        if (value == cookies->end() || !value->is_string() || !IsCookieName(name.get<std::string>())
+            || !IsCookieOctets(value->get<std::string>()))
+            return std::nullopt;
+        session.cookies.push_back({name.get<std::string>(), value->get<std::string>()});
+    }
+    if (!IsCookieOctets(session.refreshToken) && !session.refreshToken.empty())
+        return std::nullopt;
+    return session;
+}
+
+void TakeCookies(Session& session, const std::vector<std::string>& setCookies)
+{
+    for (const std::string& field : setCookies) {
+        const SetCookie cookie = ReadSetCookie(field);
+        if (!cookie.forTheSite || !IsCookieName(cookie.name))
+            continue;
+        std::erase_if(
+            session.cookies, [&cookie](const SessionCookie& kept) { return kept.name == cookie.name; });
+        if (!cookie.expired && IsCookieOctets(cookie.value))
+            session.cookies.push_back({cookie.name, cookie.value});
+    }
+}
+
+std::string CookiePairs(const Session& session)
+{
+    std::string pairs;
+    for (const SessionCookie& cookie : session.cookies)
+        pairs += (pairs.empty() ? "" : "; ") + cookie.name + "=" + cookie.value;
+    return pairs;
+}

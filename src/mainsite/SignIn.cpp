@@ -1,0 +1,392 @@
+#include "mainsite/SignIn.h"
+
+#include "mainsite/Addresses.h"
+#include "mainsite/Identity.h"
+#include "mainsite/ServiceAnswers.h"
+#include "platform/digest/Digest.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
+
+using nlohmann::json;
+
+const std::string ServiceRefreshKey = "-----BEGIN PUBLIC KEY-----\n"
+                                      "MIGfMA0GCSqGSIb3DQEBAQUAA4GNADCBiQKBgQDLgd2OAkcGVtoE3ThUREbio0Eg\n"
+                                      "Uc/prcajMKXvkCKFCWhJYJcLkcM2DKKcSeFpD/j6Boy538YXnR6VhcuUJOhH2x71\n"
+                                      "nzPjfdTcqMz7djHum0qSZA0AyCBDABUqCrfNgCiJ00Ra7GmRj+YCK1NJEuewlb40\n"
+                                      "JNrRuoEUXpabUzGB8QIDAQAB\n"
+                                      "-----END PUBLIC KEY-----\n";
+
+namespace {
+
+const Utf8 WhatSigningInGives {"登录后可加载全部评论，并播放更高清晰度（最高 1080P）的视频。"};
+const Utf8 Fetching {"正在获取二维码…"};
+const Utf8 Scan {"请使用手机客户端扫码"};
+const Utf8 Scanned {"已扫码，请在手机上确认"};
+const Utf8 Expired {"二维码已过期"};
+const Utf8 Succeeded {"登录成功"};
+const Utf8 NoCode {"无法获取二维码，请检查网络后重试"};
+const Utf8 Retrying {"网络连接中断，正在重试…"};
+const Utf8 ForThisRun {"未找到系统密钥环：本次登录只在程序运行期间有效，不会写入任何文件。"};
+const Utf8 NotKept {"系统密钥环未能保存登录信息：本次登录只在程序运行期间有效。"};
+
+// The service's poll states (data.code).
+constexpr std::int64_t NotScanned = 86101;
+constexpr std::int64_t ScannedNotConfirmed = 86090;
+constexpr std::int64_t CodeExpired = 86038;
+constexpr std::int64_t NotSignedIn = -101;
+
+std::string TextAt(const json& object, const char* name)
+{
+    if (!object.is_object())
+        return {};
+    const auto found = object.find(name);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+std::string MessageOf(const WebAnswer& web)
+{
+    const json root = json::parse(web.body.begin(), web.body.end(), nullptr, false);
+    return TextAt(root, "message");
+}
+
+// A request to the passport or API hosts, with the session's cookies and a browser's manner.
+WebRequest ServiceRequest(
+    const std::string& url, const Session& session, std::optional<std::string> form = {})
+{
+    return {url, HeaderFieldsFor(url, Identity {}, session), true, std::move(form)};
+}
+
+std::string FormValue(std::string_view value)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (const char character : value) {
+        const auto byte = static_cast<unsigned char>(character);
+        if (std::isalnum(byte) || byte == '-' || byte == '_' || byte == '.' || byte == '~') {
+            encoded += character;
+        } else {
+            encoded += '%';
+            encoded += digits[byte >> 4];
+            encoded += digits[byte & 0x0F];
+        }
+    }
+    return encoded;
+}
+
+bool IsQrCodeKey(const std::string& key)
+{
+    return key.size() == 32
+        && std::all_of(key.begin(), key.end(), [](unsigned char c) { return std::isalnum(c); });
+}
+
+// What the nav answer says of the session: the account's name when signed in.
+enum class Check { SignedIn, NotSignedIn, Unknown };
+struct SessionCheck {
+    Check check = Check::Unknown;
+    std::string name = {};
+};
+
+SessionCheck CheckSession(Host& host, const Session& session)
+{
+    const ServiceAnswer answer
+        = ReadServiceAnswer(host.HttpGet(ServiceRequest(SessionCheckRequest, session)));
+    if (answer.code == NotSignedIn)
+        return {Check::NotSignedIn, {}};
+    if (!answer.Succeeded())
+        return {};
+    const auto isLogin = answer.data.is_object() ? answer.data.find("isLogin") : answer.data.end();
+    if (isLogin == answer.data.end() || !isLogin->is_boolean())
+        return {};
+    if (!isLogin->get<bool>())
+        return {Check::NotSignedIn, {}};
+    return {Check::SignedIn, TextAt(answer.data, "uname")};
+}
+
+// Keeps the session in the keyring and tells the account; the note for the dialog when the
+// keyring could not keep it.
+Utf8 Keep(Host& host, Account& account, const Session& session)
+{
+    const KeyringOutcome kept = host.KeepSecret(SessionSecretName, SessionSecret(session));
+    account.SignedIn(session, kept == KeyringOutcome::Done);
+    host.ShowAccount(account.View());
+    if (kept == KeyringOutcome::NoKeyring)
+        return ForThisRun;
+    return kept == KeyringOutcome::Done ? Utf8 {} : NotKept;
+}
+
+void Forget(Host& host, Account& account, bool ended)
+{
+    host.ForgetSecret(SessionSecretName);
+    account.SignedOut(ended);
+    host.ShowAccount(account.View());
+}
+
+// The state of the code, polled until it ends; gives whether the work is over (false when the
+// dialog closed meanwhile).
+class QrCodeSignIn {
+public:
+    QrCodeSignIn(Host& host, Account& account, SignInDialog& dialog)
+        : host_(host)
+        , account_(account)
+        , dialog_(dialog)
+    {
+    }
+
+    void Run()
+    {
+        dialog_.Show({.state = Fetching});
+        const WebAnswer web = host_.HttpGet(ServiceRequest(QrCodeRequest, {}));
+        const ServiceAnswer answer = ReadServiceAnswer(web);
+        const std::string code = TextAt(answer.data, "url");
+        key_ = TextAt(answer.data, "qrcode_key");
+        if (!answer.Succeeded() || !IsQrCodeKey(key_) || code.rfind("https://", 0) != 0) {
+            dialog_.Show({.state = NoCode, .offersNewCode = true});
+            return;
+        }
+        view_ = {.code = Utf8 {code}, .state = Scan};
+        dialog_.Show(view_);
+        const auto shown = host_.SteadyTime();
+        while (dialog_.Wait(PollInterval)) {
+            if (host_.SteadyTime() - shown >= QrCodeLifetime || !Poll())
+                return;
+        }
+    }
+
+private:
+    // One poll; false once the code has come to its end.
+    bool Poll()
+    {
+        const WebAnswer web = host_.HttpGet(ServiceRequest(QrCodePollRequest(key_), {}));
+        const ServiceAnswer answer = ReadServiceAnswer(web);
+        if (!answer.Succeeded()) {
+            if (answer.status != 0 && answer.code)
+                return Failed(MessageOf(web));
+            Show(Retrying);
+            return true;
+        }
+        const json* state
+            = answer.data.is_object() && answer.data.contains("code") ? &answer.data["code"] : nullptr;
+        if (!state || !state->is_number_integer())
+            return Failed({});
+        switch (state->get<std::int64_t>()) {
+        case NotScanned: Show(Scan); return true;
+        case ScannedNotConfirmed: Show(Scanned); return true;
+        case CodeExpired: return Expire();
+        case 0: return Confirmed(web, answer);
+        default: return Failed(TextAt(answer.data, "message"));
+        }
+    }
+
+    bool Confirmed(const WebAnswer& web, const ServiceAnswer& answer)
+    {
+        Session session;
+        TakeCookies(session, web.cookies);
+        session.refreshToken = TextAt(answer.data, "refresh_token");
+        session.refreshCheckedAt = host_.UnixTime();
+        const SessionCheck check
+            = session.SignedIn() ? CheckSession(host_, session) : SessionCheck {Check::NotSignedIn};
+        if (check.check != Check::SignedIn)
+            return Failed(check.check == Check::Unknown ? "无法确认登录状态" : "服务未接受此次登录");
+        session.accountName = check.name;
+        const Utf8 note = Keep(host_, account_, session);
+        dialog_.Show({.state = Succeeded, .note = note, .signedIn = true});
+        return false;
+    }
+
+    bool Expire()
+    {
+        dialog_.Show({.state = Expired, .offersNewCode = true});
+        return false;
+    }
+
+    bool Failed(const std::string& why)
+    {
+        dialog_.Show(
+            {.state = Utf8 {"登录失败" + (why.empty() ? std::string() : "：" + why)}, .offersNewCode = true});
+        return false;
+    }
+
+    void Show(const Utf8& state)
+    {
+        if (view_.state == state)
+            return;
+        view_.state = state;
+        dialog_.Show(view_);
+    }
+
+    Host& host_;
+    Account& account_;
+    SignInDialog& dialog_;
+    std::string key_;
+    SignInView view_;
+};
+
+// The refresh token page's token: the text of its element with id 1-name.
+std::string RefreshCsrfIn(const Bytes& page)
+{
+    const std::string text(page.begin(), page.end());
+    const std::string opening = "<div id=\"1-name\">";
+    const std::size_t start = text.find(opening);
+    if (start == std::string::npos)
+        return {};
+    const std::size_t end = text.find("</div>", start + opening.size());
+    return end == std::string::npos ? std::string()
+                                    : text.substr(start + opening.size(), end - start - opening.size());
+}
+
+enum class Renewal { NotNeeded, Renewed, Refused, NoAnswer };
+
+// The renewal as the service's web page does it: asked whether to renew, the page that proves
+// the time, the renewal, and the confirmation that retires the old session.
+Renewal Renew(Host& host, const std::string& refreshKey, Session& session)
+{
+    const std::string csrf = session.Cookie("bili_jct");
+    const ServiceAnswer info = ReadServiceAnswer(
+        host.HttpGet(ServiceRequest(RefreshInfoRequest + "?csrf=" + FormValue(csrf), session)));
+    if (info.code == NotSignedIn)
+        return Renewal::Refused;
+    if (!info.Succeeded() || !info.data.is_object())
+        return Renewal::NoAnswer;
+    const auto refresh = info.data.find("refresh");
+    const auto timestamp = info.data.find("timestamp");
+    if (refresh == info.data.end() || !refresh->is_boolean() || !refresh->get<bool>())
+        return Renewal::NotNeeded;
+    if (timestamp == info.data.end() || !timestamp->is_number_integer() || session.refreshToken.empty())
+        return Renewal::Refused;
+
+    const std::string path
+        = RsaOaepSha256Hex(refreshKey, "refresh_" + std::to_string(timestamp->get<std::int64_t>()));
+    const WebAnswer page = host.HttpGet(ServiceRequest(RefreshTokenPage(path), session));
+    if (!page.Answered())
+        return Renewal::NoAnswer;
+    const std::string refreshCsrf = RefreshCsrfIn(page.body);
+    if (page.status != 200 || refreshCsrf.empty() || path.empty())
+        return Renewal::Refused;
+
+    const WebAnswer renewed = host.HttpGet(ServiceRequest(RefreshRequest, session,
+        "csrf=" + FormValue(csrf) + "&refresh_csrf=" + FormValue(refreshCsrf)
+            + "&source=main_web&refresh_token=" + FormValue(session.refreshToken)));
+    const ServiceAnswer answer = ReadServiceAnswer(renewed);
+    const std::string newToken = TextAt(answer.data, "refresh_token");
+    if (!renewed.Answered())
+        return Renewal::NoAnswer;
+    Session next = session;
+    TakeCookies(next, renewed.cookies);
+    if (!answer.Succeeded() || newToken.empty() || next.Cookie("SESSDATA") == session.Cookie("SESSDATA"))
+        return Renewal::Refused;
+    next.refreshToken = newToken;
+    // The new session works whether or not the old one could be retired.
+    host.HttpGet(ServiceRequest(RefreshConfirmRequest, next,
+        "csrf=" + FormValue(next.Cookie("bili_jct")) + "&refresh_token=" + FormValue(session.refreshToken)));
+    session = std::move(next);
+    return Renewal::Renewed;
+}
+
+} // namespace
+
+std::string QrCodePollRequest(const std::string& key)
+{
+    return PassportSite + "/x/passport-login/web/qrcode/poll?qrcode_key=" + FormValue(key)
+        + "&source=main-fe-header";
+}
+
+std::string RefreshTokenPage(const std::string& correspondPath)
+{
+    return "https://www.bilibili.com/correspond/1/" + correspondPath;
+}
+
+Account::Account(const Account& other)
+    : refreshKey(other.refreshKey)
+{
+    const std::lock_guard guard(other.lock_);
+    session_ = other.session_;
+    kept_ = other.kept_;
+    ended_ = other.ended_;
+}
+
+Session Account::Current() const
+{
+    const std::lock_guard guard(lock_);
+    return session_;
+}
+
+AccountView Account::View() const
+{
+    const std::lock_guard guard(lock_);
+    if (session_.SignedIn()) {
+        const std::string name = session_.accountName.empty() ? std::string("已登录") : session_.accountName;
+        const std::string where = kept_ ? "登录信息保存在系统密钥环中。" : "登录信息只在本次运行中有效。";
+        return {Utf8 {name}, Utf8 {"已登录：" + name + "\n" + where + "\n" + WhatSigningInGives.bytes}};
+    }
+    if (ended_)
+        return {{}, Utf8 {"上次的登录已失效，请重新登录。\n" + WhatSigningInGives.bytes}};
+    return {{}, WhatSigningInGives};
+}
+
+void Account::SignedIn(Session session, bool kept)
+{
+    const std::lock_guard guard(lock_);
+    session_ = std::move(session);
+    kept_ = kept;
+    ended_ = false;
+}
+
+void Account::SignedOut(bool ended)
+{
+    const std::lock_guard guard(lock_);
+    session_ = {};
+    kept_ = false;
+    ended_ = ended;
+}
+
+SignInTask SignInWithQrCode(Host& host, Account& account)
+{
+    return {[&host, &account](SignInDialog& dialog) { QrCodeSignIn(host, account, dialog).Run(); }};
+}
+
+void CheckKeptSession(Host& host, Account& account)
+{
+    const SecretRead read = host.ReadSecret(SessionSecretName);
+    std::optional<Session> session = read.secret ? ReadSession(*read.secret) : std::nullopt;
+    if (!session || !session->SignedIn()) {
+        host.ShowAccount(account.View());
+        return;
+    }
+    const SessionCheck check = CheckSession(host, *session);
+    if (check.check == Check::NotSignedIn) {
+        Forget(host, account, true);
+        return;
+    }
+    if (check.check == Check::SignedIn && !check.name.empty())
+        session->accountName = check.name;
+    account.SignedIn(*session, true);
+    host.ShowAccount(account.View());
+    if (check.check != Check::SignedIn || host.UnixTime() - session->refreshCheckedAt < RefreshCheckSeconds)
+        return;
+    switch (Renew(host, account.refreshKey, *session)) {
+    case Renewal::NoAnswer: return;
+    case Renewal::Refused: Forget(host, account, true); return;
+    case Renewal::NotNeeded:
+    case Renewal::Renewed:
+        session->refreshCheckedAt = host.UnixTime();
+        Keep(host, account, *session);
+        return;
+    }
+}
+
+void SignOut(Host& host, Account& account)
+{
+    const Session session = account.Current();
+    if (!session.SignedIn())
+        return;
+    const WebAnswer web = host.HttpGet(
+        ServiceRequest(SignOutRequest, session, "biliCSRF=" + FormValue(session.Cookie("bili_jct"))));
+    Forget(host, account, false);
+    if (!ReadServiceAnswer(web).Succeeded())
+        host.ShowMessage(
+            Utf8 {"已在本机退出登录，但未能通知服务结束该登录。可在手机客户端的登录设备管理中将其移除。"},
+            MessageStyle::Information);
+}
