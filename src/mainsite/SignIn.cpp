@@ -150,7 +150,11 @@ public:
         dialog_.Show(view_);
         const auto shown = host_.SteadyTime();
         while (dialog_.Wait(PollInterval)) {
-            if (host_.SteadyTime() - shown >= QrCodeLifetime || !Poll())
+            if (host_.SteadyTime() - shown >= QrCodeLifetime) {
+                Expire();
+                return;
+            }
+            if (!Poll())
                 return;
         }
     }

@@ -187,6 +187,11 @@ WebAnswer FakeHost::HttpGet(const WebRequest& request)
     auto found = webAnswers_.find(request.url);
     if (found == webAnswers_.end())
         found = webAnswers_.find(request.url.substr(0, request.url.find('?')));
+    if (found == webAnswers_.end())
+        found = std::find_if(webAnswers_.begin(), webAnswers_.end(), [&request](const auto& entry) {
+            const std::string& address = entry.first;
+            return address.ends_with('*') && request.url.starts_with(address.substr(0, address.size() - 1));
+        });
     if (found == webAnswers_.end()) {
         WebAnswer missing;
         missing.status = 404;

@@ -51,7 +51,8 @@ public:
         httpAnswers_[address] = {status, body};
     }
     // The answer to requests with header fields for `address`: its whole URL, or the URL less
-    // its query for every query; a request without an answer gets status 404.
+    // its query for every query, or with a trailing '*' every URL that starts with what precedes
+    // it; a request without an answer gets status 404.
     void AnswerWeb(const std::string& address, WebAnswer answer)
     {
         webAnswers_[address] = {std::move(answer)};

@@ -73,8 +73,11 @@ std::vector<FakeService::Request> FakeService::Requests() const
         return requests;
     while (!log.atEnd()) {
         const QJsonObject entry = QJsonDocument::fromJson(log.readLine()).object();
-        requests.push_back(
-            {entry["target"].toString().toStdString(), entry["headers"].toObject(), entry["port"].toInt()});
+        Request request {
+            entry["target"].toString().toStdString(), entry["headers"].toObject(), entry["port"].toInt()};
+        if (entry.contains("form"))
+            request.form = entry["form"].toObject();
+        requests.push_back(std::move(request));
     }
     return requests;
 }

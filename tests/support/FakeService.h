@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ public:
         std::string target;
         QJsonObject headers;
         int clientPort; // the same for requests on one connection
+        std::optional<QJsonObject> form = std::nullopt; // a POST's fields
     };
     std::vector<Request> Requests() const;
 

@@ -1,4 +1,6 @@
 #include "platform/http/HttpClient.h"
+
+#include "core/Trace.h"
 #include "support/DelayProxy.h"
 #include "support/FakeService.h"
 #include "video/VideoDetail.h"
@@ -259,6 +261,74 @@ TEST(HttpClientWithHeaderFields, SendsTheFieldsAndAUserAgentInPlaceOfThePrograms
     EXPECT_EQ(requests[0].headers["user-agent"].toString(), "Browser/1.0");
     EXPECT_EQ(requests[0].headers["referer"].toString(), "https://www.bilibili.com/");
     EXPECT_EQ(requests[0].headers["cookie"].toString(), "buvid3=a; b_nut=1");
+}
+
+TEST(HttpClientWithHeaderFields, PostsTheFormAndGivesEverySetCookieOfTheAnswer)
+{
+    const QJsonArray cookies {
+        "SESSDATA=; Path=/; Domain=bilibili.com", "bili_jct=; Path=/; Domain=bilibili.com"};
+    FakeService service({{"/login/exit/v2",
+        Answer({{"form", Answer({{"biliCSRF", "j1"}})}, {"text", "{\"code\":0}"}, {"set-cookies", cookies},
+            {"otherwise", Answer({{"text", "{\"code\":2202}"}})}})}});
+    const HttpClient client = TrustingTheService();
+    WebRequest post = Asking(service.Url("/login/exit/v2"), {"Cookie: SESSDATA=s1; bili_jct=j1"});
+    post.form = "biliCSRF=j1";
+    const WebAnswer answer = client.Get(post);
+    EXPECT_EQ(BodyOf(answer), "{\"code\":0}");
+    EXPECT_THAT(answer.cookies,
+        testing::ElementsAre(
+            "SESSDATA=; Path=/; Domain=bilibili.com", "bili_jct=; Path=/; Domain=bilibili.com"));
+    post.form = "biliCSRF=wrong";
+    EXPECT_EQ(BodyOf(client.Get(post)), "{\"code\":2202}");
+    EXPECT_TRUE(client.Get(Asking(service.Url("/login/exit/v2"))).cookies.empty()) << "a GET sends no form";
+
+    const auto requests = service.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    ASSERT_TRUE(requests[0].form);
+    EXPECT_EQ((*requests[0].form)["biliCSRF"].toString(), "j1");
+    EXPECT_EQ(requests[0].headers["content-type"].toString(), "application/x-www-form-urlencoded");
+    EXPECT_FALSE(requests[2].form);
+}
+
+TEST(HttpClientWithHeaderFields, ARequestAloneRunsBesideRequestsSideBySide)
+{
+    FakeService service({{"/hang", Answer({{"hang", true}})}, {"/quick", Answer({{"text", "quick"}})}});
+    const HttpClient client = PatientClient();
+    std::atomic<bool> sideBySideEnded = false;
+    std::jthread sideBySide([&] {
+        client.GetSideBySide({Asking(service.Url("/hang"))}, [](std::size_t, WebAnswer) {});
+        sideBySideEnded = true;
+    });
+    while (service.Requests().empty())
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(BodyOf(client.Get(Asking(service.Url("/quick")))), "quick");
+    EXPECT_FALSE(sideBySideEnded) << "answered while the other request still waited";
+    client.AbortTransfers();
+}
+
+std::vector<std::string> traces;
+
+TEST(HttpClientWithHeaderFields, ItsTracesNameTheCookiesAndHideTheirValues)
+{
+    SetTraceSink({[](TraceArea) { return true; },
+        [](TraceArea, std::string_view message) { traces.emplace_back(message); }});
+    FakeService service({{"/poll",
+        Answer({{"text", "{}"},
+            {"set-cookies",
+                QJsonArray {"SESSDATA=secret-1%2C2*x; Path=/; HttpOnly", "bili_jct=secret-2; Path=/"}}})}});
+    const HttpClient client = TrustingTheService();
+    client.Get(
+        Asking(service.Url("/poll"), {"Cookie: buvid3=device-1; SESSDATA=secret-3", "Referer: https://r/"}));
+    SetTraceSink({[](TraceArea) { return false; }, [](TraceArea, std::string_view) {}});
+    std::string all;
+    for (const std::string& trace : traces)
+        all += trace + "\n";
+    EXPECT_THAT(all, testing::HasSubstr("Cookie: buvid3=…; SESSDATA=…"));
+    EXPECT_THAT(all, testing::HasSubstr("Set-Cookie: SESSDATA=…"));
+    EXPECT_THAT(all, testing::HasSubstr("Set-Cookie: bili_jct=…"));
+    EXPECT_THAT(all, testing::HasSubstr("Referer: https://r/"));
+    for (const char* secret : {"secret-1", "secret-2", "secret-3", "device-1"})
+        EXPECT_THAT(all, testing::Not(testing::HasSubstr(secret)));
 }
 
 TEST(HttpClientWithHeaderFields, HandsBackARedirectItIsNotToFollow)
