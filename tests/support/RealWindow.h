@@ -23,8 +23,10 @@
 class RealWindow {
 public:
     explicit RealWindow(const FakeService& service, HttpClient::Options http = {})
-        : desktop_(
-            MainWindowForm(), service.Reaching({DetailApiHost, ReplyApiHost, "b23.tv", "i1.hdslb.com"}), http)
+        : desktop_(MainWindowForm(),
+            service.Reaching({DetailApiHost, ReplyApiHost, "b23.tv", "i1.hdslb.com", "passport.bilibili.com",
+                "www.bilibili.com"}),
+            http)
         , window(&desktop_.window())
     {
         desktop_.Bind(MainWindowEvents(desktop_.host(), state));

@@ -25,7 +25,7 @@ public:
     void Start(SignInTask task);
 
     // For tests.
-    const QrCodeView& Code() const { return *code_; }
+    QrCodeView& Code() const { return *code_; }
     QString State() const;
     QString Note() const;
     QPushButton* NewCodeButton() const { return newCode_; }

@@ -1,0 +1,363 @@
+// Signing in as a user does, in the real window against the fake service over TLS, with the
+// session kept in the real keyring (scripts/with-test-keyring), or in none (signin_without_keyring
+// tests, where no session bus answers): the QR code read back as a phone reads it, the account
+// link, the session sent with the next Play and its comment pages, and signing out.
+#define ZX_USE_UTF8 1
+#include "mainsite/Session.h"
+#include "platform/desktop/AccountLink.h"
+#include "platform/desktop/CommentList.h"
+#include "platform/desktop/QrCodeView.h"
+#include "platform/desktop/SignInWindow.h"
+#include "support/MainSiteComments.h"
+#include "support/RealWindow.h"
+
+#include <ZXing/ReadBarcode.h>
+
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextDocument>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+// The fake session's values, which nothing the program writes may hold.
+const QString SessionValue = "fake-session-5e55%2C1781234567%2Cab*c1";
+const QString CsrfValue = "fake-csrf-9c0d";
+const QString RefreshToken = "fake-refresh-token-77aa";
+const QString CodeAddress = "https://passport.bilibili.com/h5-app/passport/login/scan?navhide=1&qrcode_key="
+                            "0123456789abcdef0123456789abcdef&from=";
+const QString SignedInName = "扫码的用户";
+
+QJsonObject Text(const nlohmann::json& body)
+{
+    return JsonText(body);
+}
+
+QJsonObject PollState(int code, const QJsonArray& cookies = {})
+{
+    QJsonObject answer = Text({{"code", 0},
+        {"data",
+            {{"url", ""}, {"refresh_token", code == 0 ? RefreshToken.toStdString() : ""}, {"code", code}}}});
+    answer["set-cookies"] = cookies;
+    return answer;
+}
+
+// Only a request with the session's cookie gets `answer`; the others `otherwise`.
+QJsonObject WithTheSession(QJsonObject answer, const QJsonObject& otherwise)
+{
+    answer["cookie"] = "SESSDATA=" + SessionValue;
+    answer["otherwise"] = otherwise;
+    return answer;
+}
+
+// The video with two pages of comments, the second for a signed-in user alone, and the passport's
+// sign-in: a code, then not scanned, scanned and confirmed in turn.
+QJsonObject Routes()
+{
+    QJsonObject routes = VideoWithComments({PageAnswer(1, 40, Replies(1, 20)),
+        WithTheSession(PageAnswer(2, 40, Replies(21, 40)), PageAnswer(0, 0, {}))});
+    const QJsonObject keys = routes["/x/web-interface/nav"].toObject();
+    routes["/x/web-interface/nav"] = WithTheSession(
+        Text({{"code", 0},
+            {"data",
+                {{"isLogin", true}, {"uname", SignedInName.toStdString()},
+                    {"wbi_img", {{"img_url", "https://a/b/k1.png"}, {"sub_url", "https://a/b/k2.png"}}}}}}),
+        keys);
+    routes["/x/passport-login/web/qrcode/generate?source=main-fe-header"] = Text({{"code", 0},
+        {"data", {{"url", CodeAddress.toStdString()}, {"qrcode_key", "0123456789abcdef0123456789abcdef"}}}});
+    const QJsonArray cookies {"SESSDATA=" + SessionValue + "; Path=/; Domain=bilibili.com; HttpOnly; Secure",
+        "bili_jct=" + CsrfValue + "; Path=/; Domain=bilibili.com",
+        "DedeUserID=42; Path=/; Domain=bilibili.com", "DedeUserID__ckMd5=3f2e; Path=/; Domain=bilibili.com",
+        "sid=s1d; Path=/; Domain=bilibili.com"};
+    routes["/x/passport-login/web/qrcode/poll?*"]
+        = QJsonObject {{"sequence", QJsonArray {PollState(86101), PollState(86090), PollState(0, cookies)}}};
+    QJsonObject signedOut
+        = Text({{"code", 0}, {"status", true}, {"data", {{"redirectUrl", "https://www.bilibili.com"}}}});
+    signedOut["form"] = QJsonObject {{"biliCSRF", CsrfValue}};
+    signedOut["otherwise"] = Text({{"code", 2202}, {"message", "csrf 校验失败"}});
+    routes["/login/exit/v2"] = signedOut;
+    return routes;
+}
+
+QString PlainTextOf(const QLabel& label)
+{
+    QTextDocument shown;
+    shown.setHtml(label.text());
+    return shown.toPlainText();
+}
+
+// What a phone's camera reads off the code as the screen shows it.
+QString Scanned(QrCodeView& code)
+{
+    const QImage image = code.grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+    const ZXing::ImageView view(image.constBits(), image.width(), image.height(), ZXing::ImageFormat::Lum,
+        static_cast<int>(image.bytesPerLine()));
+    const ZXing::Result result
+        = ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode));
+    return result.isValid() ? QString::fromStdString(result.text()) : QString();
+}
+
+// The sign-in dialog, once the link has opened it.
+SignInWindow* DialogOf(RealWindow& program)
+{
+    return dynamic_cast<SignInWindow*>(program.window->findChild<QWidget*>(QStringLiteral("登录对话框")));
+}
+
+class SignIn : public testing::Test {
+protected:
+    SignIn()
+    {
+        program = std::make_unique<RealWindow>(service);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !program->AccountWorkRunning(); }, 10'000));
+        ForgetTheKeptSession();
+    }
+    ~SignIn() override { ForgetTheKeptSession(); }
+
+    void ForgetTheKeptSession() { program->host().ForgetSecret(SessionSecretName); }
+
+    AccountLink& Link() { return program->window->Account(); }
+    SignInWindow* Dialog() { return DialogOf(*program); }
+
+    void PressTheLink() { emit Link().linkActivated("#account"); }
+
+    // Presses 登录 and waits for the dialog to show the code.
+    void OpenTheDialog()
+    {
+        PressTheLink();
+        ASSERT_NE(Dialog(), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return Dialog()->State() == QString::fromUtf8("请使用手机客户端扫码"); }, 10'000))
+            << Dialog()->State().toStdString();
+    }
+
+    void WaitForTheState(const char* state)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Dialog()->State() == QString::fromUtf8(state); }, 15'000))
+            << Dialog()->State().toStdString();
+    }
+
+    std::vector<FakeService::Request> RequestsTo(const std::string& start) const
+    {
+        std::vector<FakeService::Request> found;
+        for (const FakeService::Request& request : service.Requests())
+            if (request.target.starts_with(start))
+                found.push_back(request);
+        return found;
+    }
+
+    FakeService service {Routes()};
+    std::unique_ptr<RealWindow> program;
+};
+
+TEST_F(SignIn, TheCodeIsReadBackAsTheAddressTheServiceGaveSharpAndWithItsQuietZone)
+{
+    OpenTheDialog();
+    QrCodeView& code = Dialog()->Code();
+    EXPECT_EQ(Scanned(code), CodeAddress);
+    const QImage image = code.grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+    const qreal ratio = code.devicePixelRatioF();
+    EXPECT_EQ(image.width(), qRound(code.width() * ratio)) << "drawn at the screen's own resolution";
+    const int quietZone = QrCodeView::QuietZone * static_cast<int>(QrCodeView::ModuleSize * ratio);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int value = qGray(image.pixel(x, y));
+            ASSERT_TRUE(value == 0 || value == 255) << "no blurred module edge at " << x << "," << y;
+            const bool inQuietZone = x < quietZone || y < quietZone || x >= image.width() - quietZone
+                || y >= image.height() - quietZone;
+            if (inQuietZone)
+                ASSERT_EQ(value, 255) << "the quiet zone is whole at " << x << "," << y;
+        }
+    }
+}
+
+TEST_F(SignIn, SignsInWithTheCodeAndTheNextPlayAndItsCommentPagesUseTheSession)
+{
+    EXPECT_EQ(PlainTextOf(Link()), QString::fromUtf8("登录"));
+    EXPECT_THAT(Link().toolTip().toStdString(), HasSubstr("全部评论"));
+    OpenTheDialog();
+    WaitForTheState("已扫码，请在手机上确认");
+    WaitForTheState("登录成功");
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !Dialog()->isVisible(); }, 5'000)) << "closes by itself";
+    EXPECT_EQ(PlainTextOf(Link()), SignedInName);
+    EXPECT_THAT(Link().toolTip().toStdString(), HasSubstr("系统密钥环"));
+
+    const SecretRead kept = program->host().ReadSecret(SessionSecretName);
+    ASSERT_TRUE(kept.secret) << "kept in the keyring";
+    const std::optional<Session> session = ReadSession(*kept.secret);
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->Cookie("SESSDATA"), SessionValue.toStdString());
+    EXPECT_EQ(session->refreshToken, RefreshToken.toStdString());
+    const auto polls = RequestsTo("/x/passport-login/web/qrcode/poll");
+    EXPECT_EQ(polls.size(), 3u) << "a code is polled until confirmed, and no more";
+    for (const FakeService::Request& poll : polls)
+        EXPECT_FALSE(poll.headers["cookie"].toString().contains("SESSDATA"));
+
+    EXPECT_TRUE(program->Play(CommentedVideo).isEmpty());
+    const auto files = RequestsTo("/x/player/wbi/playurl");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_THAT(files[0].target, Not(HasSubstr("try_look"))) << "asks for what the account may have";
+    EXPECT_THAT(files[0].headers["cookie"].toString().toStdString(),
+        HasSubstr("SESSDATA=" + SessionValue.toStdString()));
+    auto* list = program->window->ControlAs<CommentList>(Control::超级列表框1);
+    list->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->topLevelItemCount() == 40; }, 10'000))
+        << list->topLevelItemCount();
+    for (const FakeService::Request& media : RequestsTo("/none.mp4"))
+        EXPECT_FALSE(media.headers["cookie"].toString().contains("SESSDATA")) << "no cookie to a file host";
+}
+
+TEST_F(SignIn, ACommentListThatNeededSigningInGoesOnOnceSignedIn)
+{
+    EXPECT_TRUE(program->Play(CommentedVideo).isEmpty());
+    auto* list = program->window->ControlAs<CommentList>(Control::超级列表框1);
+    list->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return list->Status() == QString::fromUtf8("登录后可查看更多评论"); }, 10'000));
+    EXPECT_EQ(list->topLevelItemCount(), 20);
+    OpenTheDialog();
+    WaitForTheState("登录成功");
+    list->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->topLevelItemCount() == 40; }, 10'000))
+        << list->topLevelItemCount();
+}
+
+TEST_F(SignIn, ClosingTheDialogStopsThePolling)
+{
+    OpenTheDialog();
+    Dialog()->close();
+    QTest::qWait(200);
+    const std::size_t polls = RequestsTo("/x/passport-login/web/qrcode/poll").size();
+    QTest::qWait(3'500);
+    EXPECT_EQ(RequestsTo("/x/passport-login/web/qrcode/poll").size(), polls) << "no poll after the close";
+    EXPECT_EQ(PlainTextOf(Link()), QString::fromUtf8("登录"));
+}
+
+TEST_F(SignIn, TheNextRunFindsTheKeptSessionAndSigningOutEndsItOnBothSides)
+{
+    OpenTheDialog();
+    WaitForTheState("登录成功");
+    program.reset();
+    program = std::make_unique<RealWindow>(service);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return PlainTextOf(Link()) == SignedInName; }, 10'000))
+        << PlainTextOf(Link()).toStdString();
+
+    const QList<QAction*> menu = Link().AccountMenu()->actions();
+    ASSERT_EQ(menu.size(), 1);
+    EXPECT_EQ(menu[0]->text(), QString::fromUtf8("退出登录"));
+    const MessageBoxAnswerer answering;
+    menu[0]->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return PlainTextOf(Link()) == QString::fromUtf8("登录"); }, 10'000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !program->AccountWorkRunning(); }, 10'000));
+    const auto exits = RequestsTo("/login/exit/v2");
+    ASSERT_EQ(exits.size(), 1u);
+    ASSERT_TRUE(exits[0].form);
+    EXPECT_EQ((*exits[0].form)["biliCSRF"].toString(), CsrfValue);
+    EXPECT_TRUE(answering.texts.isEmpty()) << "the service ended the session";
+    EXPECT_FALSE(program->host().ReadSecret(SessionSecretName).secret) << "forgotten here";
+}
+
+TEST_F(SignIn, AKeptSessionTheServiceNoLongerAcceptsIsDroppedAndTheLinkSaysSo)
+{
+    Session ended;
+    TakeCookies(ended, {"SESSDATA=ended-session; Domain=bilibili.com", "bili_jct=x; Domain=bilibili.com"});
+    ASSERT_EQ(program->host().KeepSecret(SessionSecretName, SessionSecret(ended)), KeyringOutcome::Done);
+    program.reset();
+    program = std::make_unique<RealWindow>(service);
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return Link().toolTip().contains(QString::fromUtf8("已失效")); }, 10'000))
+        << Link().toolTip().toStdString();
+    EXPECT_EQ(PlainTextOf(Link()), QString::fromUtf8("登录"));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !program->AccountWorkRunning(); }, 10'000));
+    EXPECT_FALSE(program->host().ReadSecret(SessionSecretName).secret);
+}
+
+// Everything the program wrote, in a home folder of its own, and every line it logged with every
+// category on: none holds the session's values.
+TEST(SignInLeavesNoTrace, NeitherInTheProgramsFilesNorInItsLogs)
+{
+    static QString logged;
+    QTemporaryDir home;
+    for (const char* variable :
+        {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+        qputenv(variable, (home.path() + "/" + variable).toUtf8());
+    qputenv("HOME", home.path().toUtf8());
+    QLoggingCategory::setFilterRules("*.debug=true");
+    const QtMessageHandler before
+        = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& message) {
+              logged += QString::fromUtf8(context.category ? context.category : "") + ": " + message + "\n";
+          });
+    {
+        FakeService service(Routes());
+        RealWindow program(service);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !program.AccountWorkRunning(); }, 10'000));
+        emit program.window->Account().linkActivated("#account");
+        SignInWindow* dialog = DialogOf(program);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return dialog->State() == QString::fromUtf8("登录成功"); }, 15'000));
+        EXPECT_TRUE(program.Play(CommentedVideo).isEmpty());
+        program.window->ControlAs<CommentList>(Control::超级列表框1)
+            ->verticalScrollBar()
+            ->triggerAction(QAbstractSlider::SliderToMaximum);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !program.CommentWorkRunning(); }, 10'000));
+        program.window->Account().AccountMenu()->actions().at(0)->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !program.AccountWorkRunning(); }, 10'000));
+    }
+    qInstallMessageHandler(before);
+    QLoggingCategory::setFilterRules("");
+
+    EXPECT_THAT(logged.toStdString(), HasSubstr("Set-Cookie: SESSDATA=…")) << "the network was logged";
+    EXPECT_THAT(logged.toStdString(), HasSubstr("SESSDATA=…"));
+    int files = 0;
+    for (QDirIterator found(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+         found.hasNext();) {
+        QFile file(found.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        const QByteArray content = file.readAll();
+        ++files;
+        for (const QString& secret : {SessionValue, CsrfValue, RefreshToken})
+            EXPECT_FALSE(content.contains(secret.toUtf8())) << file.fileName().toStdString();
+    }
+    EXPECT_GT(files, 0) << "the program wrote its files here (the device's cookies)";
+    for (const QString& secret : {SessionValue, CsrfValue, RefreshToken})
+        EXPECT_FALSE(logged.contains(secret)) << secret.toStdString();
+}
+
+// No session bus answers here, so that no keyring does.
+TEST(SignInWithoutAKeyring, TheSessionLivesForThisRunAloneAndNoFileIsWritten)
+{
+    QTemporaryDir home;
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+        qputenv(variable, (home.path() + "/" + variable).toUtf8());
+    qputenv("HOME", home.path().toUtf8());
+    FakeService service(Routes());
+    RealWindow program(service);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !program.AccountWorkRunning(); }, 10'000));
+    emit program.window->Account().linkActivated("#account");
+    SignInWindow* dialog = DialogOf(program);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->State() == QString::fromUtf8("登录成功"); }, 15'000));
+    EXPECT_THAT(dialog->Note().toStdString(), HasSubstr("未找到系统密钥环"));
+    QTest::qWait(1'500);
+    EXPECT_TRUE(dialog->isVisible()) << "stays open for its note to be read";
+    QTextDocument shown;
+    shown.setHtml(program.window->Account().text());
+    EXPECT_EQ(shown.toPlainText(), SignedInName);
+    EXPECT_THAT(program.window->Account().toolTip().toStdString(), HasSubstr("只在本次运行中有效"));
+    QStringList written;
+    for (QDirIterator found(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+         found.hasNext();)
+        written << found.next();
+    EXPECT_TRUE(written.isEmpty()) << written.join(", ").toStdString();
+}
+
+} // namespace
