@@ -141,3 +141,30 @@ TEST_F(BackgroundWorkTest, CommentWorkWaitsForNoPlayAndAPlayWaitsForItsEnd)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BackgroundWorkTest, AccountWorkRunsBesideAPlayOneJobAtATimeInTheOrderAsked)
+{
+    ASSERT_TRUE(work.StartPlay(jobs[0]->Job()));
+    work.StartAccountWork(jobs[1]->Job());
+    work.StartAccountWork(jobs[2]->Job());
+    work.StartAccountWork(jobs[3]->Job());
+    EXPECT_TRUE(Soon([&] { return jobs[0]->started && jobs[1]->started; })) << "beside the Play";
+    EXPECT_TRUE(work.Running(BackgroundWork::Kind::Account));
+    EXPECT_FALSE(jobs[2]->started);
+
+    jobs[1]->released = true;
+    EXPECT_TRUE(Soon([&] { return jobs[2]->started.load(); })) << "the next in order, none dropped";
+    EXPECT_FALSE(jobs[3]->started);
+    EXPECT_FALSE(work.Idle());
+
+    bool cancelled = false;
+    work.CancelAll([&] { cancelled = true; });
+    EXPECT_TRUE(Soon([&] { return cancelled; }));
+    EXPECT_TRUE(jobs[2]->cancelled);
+    EXPECT_FALSE(jobs[3]->started) << "what waited is dropped";
+    EXPECT_TRUE(work.Idle());
+}
+
+} // namespace
