@@ -3,6 +3,7 @@
 #include "mainsite/Addresses.h"
 #include "mainsite/Identity.h"
 #include "mainsite/ServiceAnswers.h"
+#include "mainsite/Signing.h"
 #include "platform/digest/Digest.h"
 
 #include <nlohmann/json.hpp>
@@ -57,23 +58,6 @@ WebRequest ServiceRequest(
     const std::string& url, const Session& session, std::optional<std::string> form = {})
 {
     return {url, HeaderFieldsFor(url, Identity {}, session), true, std::move(form)};
-}
-
-std::string FormValue(std::string_view value)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (const char character : value) {
-        const auto byte = static_cast<unsigned char>(character);
-        if (std::isalnum(byte) || byte == '-' || byte == '_' || byte == '.' || byte == '~') {
-            encoded += character;
-        } else {
-            encoded += '%';
-            encoded += digits[byte >> 4];
-            encoded += digits[byte & 0x0F];
-        }
-    }
-    return encoded;
 }
 
 bool IsQrCodeKey(const std::string& key)
@@ -249,7 +233,7 @@ Renewal Renew(Host& host, const std::string& refreshKey, Session& session)
 {
     const std::string csrf = session.Cookie("bili_jct");
     const ServiceAnswer info = ReadServiceAnswer(
-        host.HttpGet(ServiceRequest(RefreshInfoRequest + "?csrf=" + FormValue(csrf), session)));
+        host.HttpGet(ServiceRequest(RefreshInfoRequest + "?csrf=" + QueryEncoded(csrf), session)));
     if (info.code == NotSignedIn)
         return Renewal::Refused;
     if (!info.Succeeded() || !info.data.is_object())
@@ -271,8 +255,8 @@ Renewal Renew(Host& host, const std::string& refreshKey, Session& session)
         return Renewal::Refused;
 
     const WebAnswer renewed = host.HttpGet(ServiceRequest(RefreshRequest, session,
-        "csrf=" + FormValue(csrf) + "&refresh_csrf=" + FormValue(refreshCsrf)
-            + "&source=main_web&refresh_token=" + FormValue(session.refreshToken)));
+        "csrf=" + QueryEncoded(csrf) + "&refresh_csrf=" + QueryEncoded(refreshCsrf)
+            + "&source=main_web&refresh_token=" + QueryEncoded(session.refreshToken)));
     const ServiceAnswer answer = ReadServiceAnswer(renewed);
     const std::string newToken = TextAt(answer.data, "refresh_token");
     if (!renewed.Answered())
@@ -284,7 +268,8 @@ Renewal Renew(Host& host, const std::string& refreshKey, Session& session)
     next.refreshToken = newToken;
     // The new session works whether or not the old one could be retired.
     host.HttpGet(ServiceRequest(RefreshConfirmRequest, next,
-        "csrf=" + FormValue(next.Cookie("bili_jct")) + "&refresh_token=" + FormValue(session.refreshToken)));
+        "csrf=" + QueryEncoded(next.Cookie("bili_jct"))
+            + "&refresh_token=" + QueryEncoded(session.refreshToken)));
     session = std::move(next);
     return Renewal::Renewed;
 }
@@ -293,7 +278,7 @@ Renewal Renew(Host& host, const std::string& refreshKey, Session& session)
 
 std::string QrCodePollRequest(const std::string& key)
 {
-    return PassportSite + "/x/passport-login/web/qrcode/poll?qrcode_key=" + FormValue(key)
+    return PassportSite + "/x/passport-login/web/qrcode/poll?qrcode_key=" + QueryEncoded(key)
         + "&source=main-fe-header";
 }
 
@@ -387,7 +372,7 @@ void SignOut(Host& host, Account& account)
     if (!session.SignedIn())
         return;
     const WebAnswer web = host.HttpGet(
-        ServiceRequest(SignOutRequest, session, "biliCSRF=" + FormValue(session.Cookie("bili_jct"))));
+        ServiceRequest(SignOutRequest, session, "biliCSRF=" + QueryEncoded(session.Cookie("bili_jct"))));
     Forget(host, account, false);
     if (!ReadServiceAnswer(web).Succeeded())
         host.ShowMessage(

@@ -112,6 +112,40 @@ SignInWindow* DialogOf(RealWindow& program)
     return dynamic_cast<SignInWindow*>(program.window->findChild<QWidget*>(QStringLiteral("登录对话框")));
 }
 
+// Presses 登录 and waits until the dialog says 登录成功, as the fake service confirms the code.
+void SignInThroughTheDialog(RealWindow& program)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !program.AccountWorkRunning(); }, 10'000));
+    emit program.window->Account().linkActivated("#account");
+    SignInWindow* dialog = DialogOf(program);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->State() == QString::fromUtf8("登录成功"); }, 15'000))
+        << dialog->State().toStdString();
+}
+
+// A home folder of the test's own, with the XDG folders under it, for as long as it lives.
+class HomeOfItsOwn {
+public:
+    HomeOfItsOwn()
+    {
+        for (const char* variable : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+            qputenv(variable, (folder_.path() + "/" + variable).toUtf8());
+        qputenv("HOME", folder_.path().toUtf8());
+    }
+    // Every file written under it.
+    QStringList Files() const
+    {
+        QStringList files;
+        for (QDirIterator found(folder_.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+             found.hasNext();)
+            files << found.next();
+        return files;
+    }
+
+private:
+    QTemporaryDir folder_;
+};
+
 class SignIn : public testing::Test {
 protected:
     SignIn()
@@ -165,6 +199,10 @@ TEST_F(SignIn, TheCodeIsReadBackAsTheAddressTheServiceGaveSharpAndWithItsQuietZo
     EXPECT_EQ(Scanned(code), CodeAddress);
     const QImage image = code.grab().toImage().convertToFormat(QImage::Format_Grayscale8);
     const qreal ratio = code.devicePixelRatioF();
+    const int scale = qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR")
+        ? 1
+        : qEnvironmentVariableIntValue("QT_SCALE_FACTOR");
+    EXPECT_EQ(ratio, scale) << "at the scale factor the test runs at";
     EXPECT_EQ(image.width(), qRound(code.width() * ratio)) << "drawn at the screen's own resolution";
     const int quietZone = QrCodeView::QuietZone * static_cast<int>(QrCodeView::ModuleSize * ratio);
     for (int y = 0; y < image.height(); ++y) {
@@ -173,8 +211,9 @@ TEST_F(SignIn, TheCodeIsReadBackAsTheAddressTheServiceGaveSharpAndWithItsQuietZo
             ASSERT_TRUE(value == 0 || value == 255) << "no blurred module edge at " << x << "," << y;
             const bool inQuietZone = x < quietZone || y < quietZone || x >= image.width() - quietZone
                 || y >= image.height() - quietZone;
-            if (inQuietZone)
+            if (inQuietZone) {
                 ASSERT_EQ(value, 255) << "the quiet zone is whole at " << x << "," << y;
+            }
         }
     }
 }
@@ -285,11 +324,7 @@ TEST_F(SignIn, AKeptSessionTheServiceNoLongerAcceptsIsDroppedAndTheLinkSaysSo)
 TEST(SignInLeavesNoTrace, NeitherInTheProgramsFilesNorInItsLogs)
 {
     static QString logged;
-    QTemporaryDir home;
-    for (const char* variable :
-        {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
-        qputenv(variable, (home.path() + "/" + variable).toUtf8());
-    qputenv("HOME", home.path().toUtf8());
+    const HomeOfItsOwn home;
     QLoggingCategory::setFilterRules("*.debug=true");
     const QtMessageHandler before
         = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& message) {
@@ -298,12 +333,7 @@ TEST(SignInLeavesNoTrace, NeitherInTheProgramsFilesNorInItsLogs)
     {
         FakeService service(Routes());
         RealWindow program(service);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !program.AccountWorkRunning(); }, 10'000));
-        emit program.window->Account().linkActivated("#account");
-        SignInWindow* dialog = DialogOf(program);
-        ASSERT_NE(dialog, nullptr);
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return dialog->State() == QString::fromUtf8("登录成功"); }, 15'000));
+        SignInThroughTheDialog(program);
         EXPECT_TRUE(program.Play(CommentedVideo).isEmpty());
         program.window->ControlAs<CommentList>(Control::超级列表框1)
             ->verticalScrollBar()
@@ -317,17 +347,15 @@ TEST(SignInLeavesNoTrace, NeitherInTheProgramsFilesNorInItsLogs)
 
     EXPECT_THAT(logged.toStdString(), HasSubstr("Set-Cookie: SESSDATA=…")) << "the network was logged";
     EXPECT_THAT(logged.toStdString(), HasSubstr("SESSDATA=…"));
-    int files = 0;
-    for (QDirIterator found(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-         found.hasNext();) {
-        QFile file(found.next());
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    const QStringList written = home.Files();
+    for (const QString& path : written) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
         const QByteArray content = file.readAll();
-        ++files;
         for (const QString& secret : {SessionValue, CsrfValue, RefreshToken})
-            EXPECT_FALSE(content.contains(secret.toUtf8())) << file.fileName().toStdString();
+            EXPECT_FALSE(content.contains(secret.toUtf8())) << path.toStdString();
     }
-    EXPECT_GT(files, 0) << "the program wrote its files here (the device's cookies)";
+    EXPECT_FALSE(written.isEmpty()) << "the program wrote its files here (the device's cookies)";
     for (const QString& secret : {SessionValue, CsrfValue, RefreshToken})
         EXPECT_FALSE(logged.contains(secret)) << secret.toStdString();
 }
@@ -335,17 +363,12 @@ TEST(SignInLeavesNoTrace, NeitherInTheProgramsFilesNorInItsLogs)
 // No session bus answers here, so that no keyring does.
 TEST(SignInWithoutAKeyring, TheSessionLivesForThisRunAloneAndNoFileIsWritten)
 {
-    QTemporaryDir home;
-    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
-        qputenv(variable, (home.path() + "/" + variable).toUtf8());
-    qputenv("HOME", home.path().toUtf8());
+    const HomeOfItsOwn home;
     FakeService service(Routes());
     RealWindow program(service);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !program.AccountWorkRunning(); }, 10'000));
-    emit program.window->Account().linkActivated("#account");
+    SignInThroughTheDialog(program);
     SignInWindow* dialog = DialogOf(program);
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->State() == QString::fromUtf8("登录成功"); }, 15'000));
     EXPECT_THAT(dialog->Note().toStdString(), HasSubstr("未找到系统密钥环"));
     QTest::qWait(1'500);
     EXPECT_TRUE(dialog->isVisible()) << "stays open for its note to be read";
@@ -353,11 +376,7 @@ TEST(SignInWithoutAKeyring, TheSessionLivesForThisRunAloneAndNoFileIsWritten)
     shown.setHtml(program.window->Account().text());
     EXPECT_EQ(shown.toPlainText(), SignedInName);
     EXPECT_THAT(program.window->Account().toolTip().toStdString(), HasSubstr("只在本次运行中有效"));
-    QStringList written;
-    for (QDirIterator found(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-         found.hasNext();)
-        written << found.next();
-    EXPECT_TRUE(written.isEmpty()) << written.join(", ").toStdString();
+    EXPECT_TRUE(home.Files().isEmpty()) << home.Files().join(", ").toStdString();
 }
 
 } // namespace

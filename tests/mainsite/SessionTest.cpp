@@ -113,7 +113,10 @@ TEST(Session, ADamagedItemGivesNoSession)
 TEST(Session, TheCookiesGoOnlyToTheMainSitesOwnHttpsHosts)
 {
     const Session session = SignedIn();
-    const Identity device {"AAAA-infoc", "BBBB-023", 1'700'000'000};
+    Identity device;
+    device.buvid3 = "AAAA-infoc";
+    device.buvid4 = "BBBB-023";
+    device.handedOutAt = 1'700'000'000;
     struct Case {
         const char* url;
         bool sent;
