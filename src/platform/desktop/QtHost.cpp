@@ -132,32 +132,37 @@ template <class Operation> void QtHost::OnWindowThreadLater(Operation operation)
         Qt::QueuedConnection);
 }
 
+// The answer may come after the host has gone (a keyring job outlives a cancel), so what it
+// touches is shared with the operation alone.
 template <class Result, class Start> Result QtHost::AnswerFromWindowThread(Start start, Result cancelled)
 {
-    const auto answer = std::make_shared<std::optional<Result>>();
+    struct Pending {
+        std::mutex lock;
+        std::condition_variable answered;
+        std::optional<Result> answer;
+    };
+    const auto pending = std::make_shared<Pending>();
+    const auto answer = [pending](Result given) {
+        const std::lock_guard lock(pending->lock);
+        pending->answer = std::move(given);
+        pending->answered.notify_all();
+    };
     if (QThread::currentThread() == window_.thread()) {
         QEventLoop loop;
         start([answer, &loop](Result given) {
-            *answer = std::move(given);
+            answer(std::move(given));
             loop.quit();
         });
-        if (!*answer)
+        if (!pending->answer)
             loop.exec();
-        return std::move(**answer);
+        return std::move(*pending->answer);
     }
     QMetaObject::invokeMethod(
-        &windowThread_,
-        [this, start, answer]() mutable {
-            start([this, answer](Result given) {
-                const std::lock_guard lock(answerLock_);
-                *answer = std::move(given);
-                answered_.notify_all();
-            });
-        },
-        Qt::QueuedConnection);
-    std::unique_lock lock(answerLock_);
-    answered_.wait(lock, [this, &answer] { return answer->has_value() || cancelled_; });
-    return *answer ? std::move(**answer) : cancelled;
+        &windowThread_, [start, answer]() mutable { start(answer); }, Qt::QueuedConnection);
+    std::unique_lock lock(pending->lock);
+    while (!pending->answer && !cancelled_)
+        pending->answered.wait_for(lock, std::chrono::milliseconds(50));
+    return pending->answer ? std::move(*pending->answer) : cancelled;
 }
 
 // The transfers are aborted first: a Play that the cancel wakes from a wait on the window must
