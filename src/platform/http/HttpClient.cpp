@@ -100,6 +100,59 @@ std::string TracedField(std::string_view field)
     return traced;
 }
 
+// The query fields whose values are secrets: the session's csrf, the sign-in code's key, the
+// tokens.
+bool IsSecretField(std::string_view name)
+{
+    for (const std::string_view secret : {"csrf", "biliCSRF", "refresh_csrf", "qrcode_key", "refresh_token",
+             "access_key", "SESSDATA", "bili_jct"})
+        if (name == secret)
+            return true;
+    return false;
+}
+
+// An address as a trace may show it: the values of the query's secret fields hidden, their names
+// kept.
+std::string TracedUrl(std::string_view url)
+{
+    const std::size_t query = url.find('?');
+    if (query == std::string_view::npos)
+        return std::string(url);
+    const std::size_t fragment = std::min(url.find('#', query), url.size());
+    std::string traced(url.substr(0, query + 1));
+    for (std::size_t start = query + 1; start <= fragment;) {
+        const std::size_t end = std::min(url.find('&', start), fragment);
+        const std::string_view field = url.substr(start, end - start);
+        const std::size_t equals = field.find('=');
+        const bool secret = equals != std::string_view::npos && IsSecretField(field.substr(0, equals));
+        traced += secret ? std::string(field.substr(0, equals + 1)) + "…" : std::string(field);
+        if (end < fragment)
+            traced += '&';
+        start = end + 1;
+    }
+    return traced + std::string(url.substr(fragment));
+}
+
+// "scheme://host:port" of an absolute address, as the client sent it.
+std::string_view OriginOf(std::string_view url)
+{
+    const std::size_t scheme = url.find("://");
+    if (scheme == std::string_view::npos)
+        return {};
+    return url.substr(0, std::min(url.find_first_of("/?#", scheme + 3), url.size()));
+}
+
+bool SameOrigin(std::string_view a, std::string_view b)
+{
+    const std::string_view one = OriginOf(a);
+    const std::string_view other = OriginOf(b);
+    return one.size() == other.size()
+        && std::equal(one.begin(), one.end(), other.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x))
+                   == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
 // Failures of a kept connection that say nothing about the service: it was closed or reset
 // while idle, or its TLS state is gone.
 bool IsDeadConnection(CURLcode outcome)
@@ -417,8 +470,8 @@ HttpClient::Answer HttpClient::Session::Finish(
 {
     if (attempt.Succeeded()) {
         if (Tracing(TraceArea::Network)) {
-            std::string trace
-                = method + (" " + encoded) + " answered with status " + std::to_string(attempt.status);
+            std::string trace = method + (" " + TracedUrl(encoded)) + " answered with status "
+                + std::to_string(attempt.status);
             for (const std::string& cookie : attempt.download.cookies)
                 trace += "\n  " + TracedField("Set-Cookie: " + cookie);
             if (attempt.status >= 400 || !attempt.download.cookies.empty())
@@ -428,7 +481,8 @@ HttpClient::Answer HttpClient::Session::Finish(
     }
     if (Tracing(TraceArea::Network))
         Trace(TraceArea::Network,
-            method + (" " + encoded) + (retrying ? " on a kept connection that died, sent again" : "")
+            method + (" " + TracedUrl(encoded))
+                + (retrying ? " on a kept connection that died, sent again" : "")
                 + " gave no body: " + attempt.error);
     return {};
 }
@@ -624,7 +678,7 @@ void ApplyRequest(CURL* curl, const WebRequest& request, std::unique_ptr<curl_sl
         curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, request.form->c_str());
     }
     if (Tracing(TraceArea::Network)) {
-        std::string trace = (request.form ? "POST " : "GET ") + request.url;
+        std::string trace = (request.form ? "POST " : "GET ") + TracedUrl(request.url);
         for (const std::string& field : request.headers)
             trace += "\n  " + TracedField(field);
         Trace(TraceArea::Network, trace);
@@ -677,7 +731,7 @@ StreamedAnswer HttpClient::Session::GetStreamed(
         answer.failure = endedByUs ? WebFailure::Other : FailureOf(outcome, false);
         if (Tracing(TraceArea::Network))
             Trace(TraceArea::Network,
-                "GET " + encoded + " ended after " + std::to_string(answer.received)
+                "GET " + TracedUrl(encoded) + " ended after " + std::to_string(answer.received)
                     + " bytes: " + (*error ? error : curl_easy_strerror(outcome)));
     }
     if (outcome == CURLE_OK && answer.status == 0)
@@ -714,7 +768,12 @@ void HttpClient::Session::Start(SideBySide& transfer, bool freshConnection)
 WebAnswer HttpClient::Session::Finish(SideBySide& transfer)
 {
     Attempt& attempt = transfer.attempt;
-    std::vector<std::string> cookies = attempt.download.cookies;
+    // The cookies of an answer from elsewhere than the asked host, after a redirect, are not its.
+    const char* answeredBy = nullptr;
+    curl_easy_getinfo(transfer.curl, CURLINFO_EFFECTIVE_URL, &answeredBy);
+    std::vector<std::string> cookies;
+    if (answeredBy && SameOrigin(answeredBy, transfer.encoded))
+        cookies = attempt.download.cookies;
     Answer answer = Finish(transfer.encoded, attempt, false, transfer.request->form ? "POST" : "GET");
     WebAnswer web;
     web.cookies = std::move(cookies);

@@ -51,8 +51,10 @@ public:
     void Announce(const std::string& url) const;
 
     // The request with its header fields (a GET, or a POST of its form), following redirects or
-    // not as it says: the answer whatever its status, or why there was none. It runs beside every
-    // other request, on connections of its own kept from one such request to the next.
+    // not as it says: the answer whatever its status, or why there was none. Its cookies are
+    // those of an answer from the asked scheme, host and port alone: after a redirect elsewhere,
+    // none. It runs beside every other request, on connections of its own kept from one such
+    // request to the next. Traces hide the values of cookies and of secret query fields.
     WebAnswer Get(const WebRequest& request) const;
     // All the requests at once, side by side on one set of kept connections; each answer goes to
     // `answered`, on the caller's thread, as it arrives.

@@ -331,6 +331,56 @@ TEST(HttpClientWithHeaderFields, ItsTracesNameTheCookiesAndHideTheirValues)
         EXPECT_THAT(all, testing::Not(testing::HasSubstr(secret)));
 }
 
+// The renewal check sends the csrf in its query, the poll the code's key: a trace shows the names
+// of such fields and hides their values, also when nothing answers.
+TEST(HttpClientWithHeaderFields, ItsTracesHideTheValuesOfSecretQueryFields)
+{
+    traces.clear();
+    SetTraceSink({[](TraceArea) { return true; },
+        [](TraceArea, std::string_view message) { traces.emplace_back(message); }});
+    FakeService service({{"/info?*", Answer({{"status", 412}, {"text", "{}"}})}});
+    const HttpClient client = TrustingTheService();
+    client.Get(Asking(service.Url("/info?csrf=secret-1&source=main_web&qrcode_key=secret-2")));
+    client.Get(Asking(service.Url("/info?refresh_token=secret-3&access_key=secret-4#top")));
+    client.Get(Asking(service.Url("/info?bvid=BV1&csrf=secret-5&SESSDATA=secret-6&bili_jct=secret-7")));
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const std::string closedPort = std::to_string(closed.serverPort());
+    closed.close();
+    client.Get(Asking("https://127.0.0.1:" + closedPort + "/x?csrf=secret-8"));
+    SetTraceSink({[](TraceArea) { return false; }, [](TraceArea, std::string_view) {}});
+    std::string all;
+    for (const std::string& trace : traces)
+        all += trace + "\n";
+    EXPECT_THAT(all, testing::HasSubstr("/info?csrf=…&source=main_web&qrcode_key=…"));
+    EXPECT_THAT(all, testing::HasSubstr("/info?refresh_token=…&access_key=…#top"));
+    EXPECT_THAT(all, testing::HasSubstr("/info?bvid=BV1&csrf=…&SESSDATA=…&bili_jct=…"));
+    EXPECT_THAT(all, testing::HasSubstr("answered with status 412")) << "the answers were traced";
+    EXPECT_THAT(all, testing::HasSubstr("/x?csrf=… gave no body")) << "and so was the failure";
+    for (const char* secret :
+        {"secret-1", "secret-2", "secret-3", "secret-4", "secret-5", "secret-6", "secret-7", "secret-8"})
+        EXPECT_THAT(all, testing::Not(testing::HasSubstr(secret)));
+}
+
+// A redirect followed to another host: what that host sets is not the asked host's cookie.
+TEST(HttpClientWithHeaderFields, GivesNoCookiesOfAnAnswerFromAnotherHost)
+{
+    FakeService service({});
+    service.SetRoutes({{"/moved",
+                           Answer({{"status", 307},
+                               {"location", QString::fromStdString(service.Url("/set", "127.0.0.1"))}})},
+        {"/set", Answer({{"text", "{}"}, {"set-cookies", QJsonArray {"SESSDATA=elsewhere; Path=/"}}})},
+        {"/here", Answer({{"status", 307}, {"location", "/set"}})}});
+    const HttpClient client = TrustingTheService();
+    const WebAnswer elsewhere = client.Get(Asking(service.Url("/moved")));
+    EXPECT_EQ(elsewhere.status, 200);
+    EXPECT_TRUE(elsewhere.cookies.empty());
+    EXPECT_EQ(client.Get(Asking(service.Url("/here"))).cookies,
+        std::vector<std::string> {"SESSDATA=elsewhere; Path=/"})
+        << "a redirect on the same host keeps them";
+    EXPECT_EQ(service.Requests().size(), 4u) << "both redirects were followed";
+}
+
 TEST(HttpClientWithHeaderFields, HandsBackARedirectItIsNotToFollow)
 {
     FakeService service(
