@@ -46,7 +46,7 @@ std::string Lowercase(std::string_view text)
 struct SetCookie {
     std::string name;
     std::string value;
-    bool forTheSite = true;
+    std::optional<std::string> domain; // without its leading dot; none for the answering host
     bool expired = false;
 };
 
@@ -72,7 +72,7 @@ SetCookie ReadSetCookie(std::string_view field)
             std::string_view domain = value;
             if (!domain.empty() && domain.front() == '.')
                 domain.remove_prefix(1);
-            read.forTheSite = IsMainSiteHost(domain);
+            read.domain = Lowercase(domain);
         } else if (attribute == "max-age") {
             read.expired = !value.empty()
                 && (value.front() == '-' || value.find_first_not_of('0') == std::string_view::npos);
@@ -81,7 +81,32 @@ SetCookie ReadSetCookie(std::string_view field)
     return read;
 }
 
+// RFC 6265's domain-match: the host is the domain, or a name under it.
+bool Covers(std::string_view domain, std::string_view host)
+{
+    return host == domain
+        || (host.size() > domain.size() && host.ends_with(domain)
+            && host[host.size() - domain.size() - 1] == '.');
+}
+
+// The host of an https address of the main site, in lower case; empty for any other address.
+std::string MainSiteHostOf(std::string_view address)
+{
+    const std::string host = address.starts_with("https://") ? Lowercase(HostOf(address)) : std::string();
+    return IsMainSiteHost(host) ? host : std::string();
+}
+
+bool IsForTheSite(const SetCookie& cookie, std::string_view host)
+{
+    return !cookie.domain || (IsMainSiteHost(*cookie.domain) && Covers(*cookie.domain, host));
+}
+
 } // namespace
+
+bool IsRefreshToken(std::string_view token)
+{
+    return token.size() <= 1024 && IsCookieOctets(token);
+}
 
 std::string Session::Cookie(std::string_view name) const
 {
@@ -113,43 +138,47 @@ std::optional<Session> ReadSession(const Bytes& secret)
     const json root = json::parse(secret.begin(), secret.end(), nullptr, false);
     if (!root.is_object())
         return std::nullopt;
+    const auto cookies = root.find("cookies");
+    const auto order = root.find("order");
+    if (cookies == root.end() || !cookies->is_object() || order == root.end() || !order->is_array())
+        return std::nullopt;
     const auto text = [&root](const char* name) {
         const auto found = root.find(name);
         return found != root.end() && found->is_string() ? found->get<std::string>() : std::string();
     };
     Session session;
-    session.refreshToken = text("refresh_token");
+    if (const std::string token = text("refresh_token"); IsRefreshToken(token))
+        session.refreshToken = token;
     session.accountName = text("account_name");
     if (const auto checked = root.find("refresh_checked_at");
         checked != root.end() && checked->is_number_integer())
         session.refreshCheckedAt = checked->get<std::int64_t>();
-    const auto cookies = root.find("cookies");
-    const auto order = root.find("order");
-    if (cookies == root.end() || !cookies->is_object() || order == root.end() || !order->is_array())
-        return std::nullopt;
     for (const json& name : *order) {
-        if (!name.is_string())
-            return std::nullopt;
+        if (session.cookies.size() == MaxSessionCookies)
+            break;
+        if (!name.is_string() || !IsCookieName(name.get<std::string>()))
+            continue;
         const auto value = cookies->find(name.get<std::string>());
-        if (value == cookies->end() || !value->is_string() || !IsCookieName(name.get<std::string>())
-            || !IsCookieOctets(value->get<std::string>()))
-            return std::nullopt;
+        if (value == cookies->end() || !value->is_string() || !IsCookieOctets(value->get<std::string>())
+            || !session.Cookie(name.get<std::string>()).empty())
+            continue;
         session.cookies.push_back({name.get<std::string>(), value->get<std::string>()});
     }
-    if (!IsCookieOctets(session.refreshToken) && !session.refreshToken.empty())
-        return std::nullopt;
     return session;
 }
 
-void TakeCookies(Session& session, const std::vector<std::string>& setCookies)
+void TakeCookies(Session& session, std::string_view asked, const std::vector<std::string>& setCookies)
 {
+    const std::string host = MainSiteHostOf(asked);
+    if (host.empty())
+        return;
     for (const std::string& field : setCookies) {
         const SetCookie cookie = ReadSetCookie(field);
-        if (!cookie.forTheSite || !IsCookieName(cookie.name))
+        if (!IsForTheSite(cookie, host) || !IsCookieName(cookie.name))
             continue;
         std::erase_if(
             session.cookies, [&cookie](const SessionCookie& kept) { return kept.name == cookie.name; });
-        if (!cookie.expired && IsCookieOctets(cookie.value))
+        if (!cookie.expired && IsCookieOctets(cookie.value) && session.cookies.size() < MaxSessionCookies)
             session.cookies.push_back({cookie.name, cookie.value});
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/Text.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,15 +34,24 @@ struct Session {
     bool operator==(const Session&) const = default;
 };
 
-// The keyring item of a session, and the session in one: a damaged item, or one holding a cookie
-// unfit for a header, gives no session.
+// A session holds at most this many cookies (the service sets five); more are not taken.
+inline constexpr std::size_t MaxSessionCookies = 32;
+
+// Whether the service's refresh token can be kept and sent back in a form: 1 to 1024 bytes of
+// printable ASCII without space.
+bool IsRefreshToken(std::string_view token);
+
+// The keyring item of a session, and the session in one. An item that is not the session's JSON
+// gives no session; of one that can be read only in part, what can be used is kept: a cookie
+// unfit for a header, or a damaged refresh token, is left out, and the rest stays.
 Bytes SessionSecret(const Session& session);
 std::optional<Session> ReadSession(const Bytes& secret);
 
-// Takes what the Set-Cookie field values set: a cookie for the main site (no Domain, or one of
-// bilibili.com's) replaces the one of its name; an emptied one, or one whose Max-Age has run
-// out, goes. A value unfit for a header is dropped.
-void TakeCookies(Session& session, const std::vector<std::string>& setCookies);
+// Takes what the Set-Cookie field values of the answer to `asked` set, when that is an https
+// address of the main site: a cookie with no Domain, or with one of the main site's that covers
+// the asked host, replaces the one of its name; an emptied one, or one whose Max-Age has run out,
+// goes. A value unfit for a header is dropped, and so is a new name past MaxSessionCookies.
+void TakeCookies(Session& session, std::string_view asked, const std::vector<std::string>& setCookies);
 
 // "name=value; name=value" of every cookie, for a Cookie header.
 std::string CookiePairs(const Session& session);

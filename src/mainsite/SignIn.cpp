@@ -53,11 +53,12 @@ std::string MessageOf(const WebAnswer& web)
     return TextAt(root, "message");
 }
 
-// A request to the passport or API hosts, with the session's cookies and a browser's manner.
+// A request to the passport or API hosts, with the session's cookies and a browser's manner. It
+// follows no redirect, so that its cookies and form, which hold the session, go nowhere else.
 WebRequest ServiceRequest(
     const std::string& url, const Session& session, std::optional<std::string> form = {})
 {
-    return {url, HeaderFieldsFor(url, Identity {}, session), true, std::move(form)};
+    return {url, HeaderFieldsFor(url, Identity {}, session), false, std::move(form)};
 }
 
 bool IsQrCodeKey(const std::string& key)
@@ -89,23 +90,35 @@ SessionCheck CheckSession(Host& host, const Session& session)
     return {Check::SignedIn, TextAt(answer.data, "uname")};
 }
 
-// Keeps the session in the keyring and tells the account; the note for the dialog when the
-// keyring could not keep it.
-Utf8 Keep(Host& host, Account& account, const Session& session)
+// Keeps the session in the keyring and tells the account.
+KeyringOutcome Keep(Host& host, Account& account, const Session& session)
 {
     const KeyringOutcome kept = host.KeepSecret(SessionSecretName, SessionSecret(session));
     account.SignedIn(session, kept == KeyringOutcome::Done);
     host.ShowAccount(account.View());
+    return kept;
+}
+
+// The dialog's note on where the session is kept.
+Utf8 NoteOn(KeyringOutcome kept)
+{
     if (kept == KeyringOutcome::NoKeyring)
         return ForThisRun;
     return kept == KeyringOutcome::Done ? Utf8 {} : NotKept;
 }
 
-void Forget(Host& host, Account& account, bool ended)
+// Signs out here; gives false when the keyring still holds the session's item, which is then at
+// least overwritten with an empty session, so that the next start finds none.
+bool Forget(Host& host, Account& account, bool ended)
 {
-    host.ForgetSecret(SessionSecretName);
+    const bool kept = account.Kept();
+    const KeyringOutcome forgotten = host.ForgetSecret(SessionSecretName);
     account.SignedOut(ended);
     host.ShowAccount(account.View());
+    if (forgotten == KeyringOutcome::Done || (forgotten == KeyringOutcome::NoKeyring && !kept))
+        return true;
+    host.KeepSecret(SessionSecretName, SessionSecret(Session {}));
+    return false;
 }
 
 // The state of the code, polled until it ends; gives whether the work is over (false when the
@@ -171,15 +184,16 @@ private:
     bool Confirmed(const WebAnswer& web, const ServiceAnswer& answer)
     {
         Session session;
-        TakeCookies(session, web.cookies);
-        session.refreshToken = TextAt(answer.data, "refresh_token");
+        TakeCookies(session, QrCodePollRequest(key_), web.cookies);
+        if (const std::string token = TextAt(answer.data, "refresh_token"); IsRefreshToken(token))
+            session.refreshToken = token;
         session.refreshCheckedAt = host_.UnixTime();
         const SessionCheck check
             = session.SignedIn() ? CheckSession(host_, session) : SessionCheck {Check::NotSignedIn};
         if (check.check != Check::SignedIn)
             return Failed(check.check == Check::Unknown ? "无法确认登录状态" : "服务未接受此次登录");
         session.accountName = check.name;
-        const Utf8 note = Keep(host_, account_, session);
+        const Utf8 note = NoteOn(Keep(host_, account_, session));
         dialog_.Show({.state = Succeeded, .note = note, .signedIn = true});
         return false;
     }
@@ -225,53 +239,67 @@ std::string RefreshCsrfIn(const Bytes& page)
                                     : text.substr(start + opening.size(), end - start - opening.size());
 }
 
-enum class Renewal { NotNeeded, Renewed, Refused, NoAnswer };
+// How a renewal went. Only the service's word that the session is over ends it: any other
+// failure (a refusal that passes, no answer, an answer of another shape) leaves it for next time.
+enum class Renewal { NotNeeded, Renewed, Ended, Later };
+
+// Codes that end the session: not signed in (any step), the token or refresh_csrf refused.
+constexpr std::int64_t RefreshRefused = 86095;
+
+struct Renewed {
+    Renewal renewal = Renewal::Later;
+    Session session = {}; // with Renewed: the new session, not yet confirmed
+};
 
 // The renewal as the service's web page does it: asked whether to renew, the page that proves
-// the time, the renewal, and the confirmation that retires the old session.
-Renewal Renew(Host& host, const std::string& refreshKey, Session& session)
+// the time, and the renewal; the confirmation that retires the old session comes once the new
+// one is kept.
+Renewed Renew(Host& host, const std::string& refreshKey, const Session& session)
 {
     const std::string csrf = session.Cookie("bili_jct");
     const ServiceAnswer info = ReadServiceAnswer(
         host.HttpGet(ServiceRequest(RefreshInfoRequest + "?csrf=" + QueryEncoded(csrf), session)));
     if (info.code == NotSignedIn)
-        return Renewal::Refused;
+        return {Renewal::Ended};
     if (!info.Succeeded() || !info.data.is_object())
-        return Renewal::NoAnswer;
+        return {Renewal::Later};
     const auto refresh = info.data.find("refresh");
     const auto timestamp = info.data.find("timestamp");
     if (refresh == info.data.end() || !refresh->is_boolean() || !refresh->get<bool>())
-        return Renewal::NotNeeded;
+        return {Renewal::NotNeeded};
     if (timestamp == info.data.end() || !timestamp->is_number_integer() || session.refreshToken.empty())
-        return Renewal::Refused;
+        return {Renewal::Later};
 
     const std::string path
         = RsaOaepSha256Hex(refreshKey, "refresh_" + std::to_string(timestamp->get<std::int64_t>()));
+    if (path.empty())
+        return {Renewal::Later};
     const WebAnswer page = host.HttpGet(ServiceRequest(RefreshTokenPage(path), session));
-    if (!page.Answered())
-        return Renewal::NoAnswer;
-    const std::string refreshCsrf = RefreshCsrfIn(page.body);
-    if (page.status != 200 || refreshCsrf.empty() || path.empty())
-        return Renewal::Refused;
+    const std::string refreshCsrf = page.status == 200 ? RefreshCsrfIn(page.body) : std::string();
+    if (refreshCsrf.empty())
+        return {Renewal::Later};
 
     const WebAnswer renewed = host.HttpGet(ServiceRequest(RefreshRequest, session,
         "csrf=" + QueryEncoded(csrf) + "&refresh_csrf=" + QueryEncoded(refreshCsrf)
             + "&source=main_web&refresh_token=" + QueryEncoded(session.refreshToken)));
     const ServiceAnswer answer = ReadServiceAnswer(renewed);
-    const std::string newToken = TextAt(answer.data, "refresh_token");
-    if (!renewed.Answered())
-        return Renewal::NoAnswer;
+    if (answer.code == NotSignedIn || answer.code == RefreshRefused)
+        return {Renewal::Ended};
     Session next = session;
-    TakeCookies(next, renewed.cookies);
-    if (!answer.Succeeded() || newToken.empty() || next.Cookie("SESSDATA") == session.Cookie("SESSDATA"))
-        return Renewal::Refused;
-    next.refreshToken = newToken;
-    // The new session works whether or not the old one could be retired.
-    host.HttpGet(ServiceRequest(RefreshConfirmRequest, next,
-        "csrf=" + QueryEncoded(next.Cookie("bili_jct"))
-            + "&refresh_token=" + QueryEncoded(session.refreshToken)));
-    session = std::move(next);
-    return Renewal::Renewed;
+    TakeCookies(next, RefreshRequest, renewed.cookies);
+    next.refreshToken = TextAt(answer.data, "refresh_token");
+    if (!answer.Succeeded() || !IsRefreshToken(next.refreshToken) || !next.SignedIn()
+        || next.Cookie("SESSDATA") == session.Cookie("SESSDATA"))
+        return {Renewal::Later};
+    return {Renewal::Renewed, std::move(next)};
+}
+
+// Retires the session that `renewed` replaced, whose token was `oldToken`. The new session works
+// whether or not the service hears of it.
+void ConfirmRenewal(Host& host, const Session& renewed, const std::string& oldToken)
+{
+    host.HttpGet(ServiceRequest(RefreshConfirmRequest, renewed,
+        "csrf=" + QueryEncoded(renewed.Cookie("bili_jct")) + "&refresh_token=" + QueryEncoded(oldToken)));
 }
 
 } // namespace
@@ -300,6 +328,12 @@ Session Account::Current() const
 {
     const std::lock_guard guard(lock_);
     return session_;
+}
+
+bool Account::Kept() const
+{
+    const std::lock_guard guard(lock_);
+    return kept_;
 }
 
 AccountView Account::View() const
@@ -355,13 +389,20 @@ void CheckKeptSession(Host& host, Account& account)
     host.ShowAccount(account.View());
     if (check.check != Check::SignedIn || host.UnixTime() - session->refreshCheckedAt < RefreshCheckSeconds)
         return;
-    switch (Renew(host, account.refreshKey, *session)) {
-    case Renewal::NoAnswer: return;
-    case Renewal::Refused: Forget(host, account, true); return;
+    Renewed renewal = Renew(host, account.refreshKey, *session);
+    switch (renewal.renewal) {
+    case Renewal::Later: return;
+    case Renewal::Ended: Forget(host, account, true); return;
     case Renewal::NotNeeded:
-    case Renewal::Renewed:
         session->refreshCheckedAt = host.UnixTime();
         Keep(host, account, *session);
+        return;
+    case Renewal::Renewed:
+        // Kept first: the old session is retired only once the keyring holds the new one, so
+        // that a failed write leaves the next start a session that works.
+        renewal.session.refreshCheckedAt = host.UnixTime();
+        if (Keep(host, account, renewal.session) == KeyringOutcome::Done)
+            ConfirmRenewal(host, renewal.session, session->refreshToken);
         return;
     }
 }
@@ -373,7 +414,8 @@ void SignOut(Host& host, Account& account)
         return;
     const WebAnswer web = host.HttpGet(
         ServiceRequest(SignOutRequest, session, "biliCSRF=" + QueryEncoded(session.Cookie("bili_jct"))));
-    Forget(host, account, false);
+    if (!Forget(host, account, false))
+        host.ShowMessage(Utf8 {"无法从密钥环中删除登录信息，请手动删除 clipscope 项"}, MessageStyle::Error);
     if (!ReadServiceAnswer(web).Succeeded())
         host.ShowMessage(
             Utf8 {"已在本机退出登录，但未能通知服务结束该登录。可在手机客户端的登录设备管理中将其移除。"},

@@ -44,6 +44,8 @@ public:
     Account& operator=(const Account&) = delete;
 
     Session Current() const;
+    // Whether the keyring holds the current session.
+    bool Kept() const;
     // What the link at the window's top right shows.
     AccountView View() const;
     // Signed in: `kept` tells whether the keyring holds the session, or it lives for this run.
@@ -68,10 +70,13 @@ SignInTask SignInWithQrCode(Host& host, Account& account);
 
 // At start: the session kept in the keyring, if any, checked with the service. One that the
 // service no longer accepts is forgotten quietly and the link says so; one the service cannot be
-// asked about stays. Where the service asks for it (once a day at most), the session is renewed;
-// a renewal the service refuses signs the user out.
+// asked about stays. Where the service asks for it (once a day at most), the session is renewed:
+// the new one is kept, then the old one retired. Only the service's word that the session is over
+// signs the user out; a renewal that fails otherwise keeps the session, and the next start asks
+// again.
 void CheckKeptSession(Host& host, Account& account);
 
 // 退出登录: the service is asked to end the session, then it is forgotten here whatever the
-// service said; a message says so when the service could not be told.
+// service said; a message says so when the service could not be told, and another when the
+// keyring could not forget it (its item is then overwritten with an empty session).
 void SignOut(Host& host, Account& account);

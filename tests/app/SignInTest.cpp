@@ -307,7 +307,8 @@ TEST_F(SignIn, TheNextRunFindsTheKeptSessionAndSigningOutEndsItOnBothSides)
 TEST_F(SignIn, AKeptSessionTheServiceNoLongerAcceptsIsDroppedAndTheLinkSaysSo)
 {
     Session ended;
-    TakeCookies(ended, {"SESSDATA=ended-session; Domain=bilibili.com", "bili_jct=x; Domain=bilibili.com"});
+    TakeCookies(ended, "https://passport.bilibili.com/",
+        {"SESSDATA=ended-session;
     ASSERT_EQ(program->host().KeepSecret(SessionSecretName, SessionSecret(ended)), KeyringOutcome::Done);
     program.reset();
     program = std::make_unique<RealWindow>(service);

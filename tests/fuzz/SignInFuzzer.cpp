@@ -31,7 +31,7 @@ public:
         , waits_(waits)
     {
     }
-    void Show(const SignInView&) override {}
+    void Show(const SignInView&) override { }
     bool Wait(std::chrono::milliseconds duration) override
     {
         host_.PassTime(duration);
@@ -46,7 +46,8 @@ private:
 void RequireFitForAHeader(const Session& session)
 {
     for (const std::string& field : HeaderFieldsFor("https://api.bilibili.com/x", Identity {}, session))
-        Require(std::none_of(field.begin(), field.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }));
+        Require(std::none_of(
+            field.begin(), field.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }));
 }
 
 void RequireKeptExactlyWhenSignedIn(FakeHost& host, const Account& account)
@@ -69,7 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         RequireFitForAHeader(*read);
     }
     Session taken;
-    TakeCookies(taken, {input.Next(), input.Next(), input.Next()});
+    const std::string asked = input.SmallNumber() % 2 == 0 ? RefreshRequest : std::string(input.Next());
+    TakeCookies(taken, asked, {input.Next(), input.Next(), input.Next()});
+    Require(taken.cookies.size() <= MaxSessionCookies);
     RequireFitForAHeader(taken);
 
     FakeHost host;
@@ -88,8 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     Account signingIn;
     FakeHost fresh;
-    for (const std::string& address : {SessionCheckRequest, PassportSite + "/x/passport-login/web/qrcode/generate",
-             PassportSite + "/x/passport-login/web/qrcode/poll"})
+    for (const std::string& address :
+        {SessionCheckRequest, PassportSite + "/x/passport-login/web/qrcode/generate",
+            PassportSite + "/x/passport-login/web/qrcode/poll"})
         fresh.AnswerWeb(address, AnswerOf(input));
     Dialog dialog(fresh, 1 + std::abs(input.SmallNumber()) % 5);
     SignInWithQrCode(fresh, signingIn).run(dialog);

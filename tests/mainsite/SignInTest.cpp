@@ -85,6 +85,7 @@ public:
     bool Wait(std::chrono::milliseconds duration) override
     {
         waits.push_back(duration);
+        requestsAtWait.push_back(host_.WebRequests().size());
         if (static_cast<int>(waits.size()) >= closesAtWait_)
             return false;
         host_.PassTime(duration);
@@ -100,6 +101,7 @@ public:
 
     std::vector<SignInView> views;
     std::vector<std::chrono::milliseconds> waits;
+    std::vector<std::size_t> requestsAtWait; // how many requests had gone out at each wait
 
 private:
     FakeHost& host_;
@@ -202,8 +204,10 @@ TEST(SignIn, ClosingTheDialogStopsThePolling)
     host.AnswerWeb(Poll, PollState(86101));
     RecordingDialog dialog(host, 3);
     RunSignIn(host, account, dialog);
-    EXPECT_EQ(Count(host, Poll), 2);
-    EXPECT_EQ(host.WebRequests().size(), 3u);
+    ASSERT_EQ(dialog.requestsAtWait.size(), 3u) << "the third wait is the one the close ended";
+    EXPECT_EQ(Count(host, Poll), 2) << "polled before the close";
+    EXPECT_EQ(host.WebRequests().size(), dialog.requestsAtWait.back()) << "no request after the close";
+    EXPECT_EQ(host.WebRequestUrls().back().rfind(Poll, 0), 0u);
 }
 
 TEST(SignIn, WithoutAKeyringTheSessionLivesForThisRunAndTheDialogSaysSo)
@@ -301,7 +305,7 @@ TEST(SignIn, APollWithoutAnAnswerIsAskedAgain)
 Session KeptSession(std::int64_t checkedAt)
 {
     Session session;
-    TakeCookies(session, SessionCookies);
+    TakeCookies(session, Exit, SessionCookies);
     session.refreshToken = "token-1";
     session.accountName = "旧名字";
     session.refreshCheckedAt = checkedAt;
@@ -449,7 +453,14 @@ TEST(CheckKeptSession, RenewsTheSessionAsTheServiceAsksAndRetiresTheOldOne)
     EXPECT_EQ(ReadSession(host.Secrets().at(SessionSecretName)), renewed);
 }
 
-TEST(CheckKeptSession, ARenewalTheServiceRefusesSignsTheUserOut)
+WebAnswer WithStatus(long status, const std::string& body)
+{
+    WebAnswer answer = Answer(body);
+    answer.status = status;
+    return answer;
+}
+
+TEST(CheckKeptSession, ARenewalTheServiceSaysIsOverSignsTheUserOut)
 {
     const TestKeys keys;
     struct Case {
@@ -457,16 +468,15 @@ TEST(CheckKeptSession, ARenewalTheServiceRefusesSignsTheUserOut)
         std::function<void(FakeHost&)> answer;
     };
     const std::vector<Case> cases = {
-        {"the token page is gone",
-            [](FakeHost& host) {
-                WebAnswer gone = Answer("<html>404</html>");
-                gone.status = 404;
-                host.AnswerWeb(AnyCorrespond, gone);
-            }},
         {"the renewal refused",
             [](FakeHost& host) {
                 host.AnswerWeb(AnyCorrespond, Answer(TokenPage));
                 host.AnswerWeb(Refresh, Answer(R"({"code":86095,"message":"refresh_csrf 错误"})"));
+            }},
+        {"signed out at the renewal",
+            [](FakeHost& host) {
+                host.AnswerWeb(AnyCorrespond, Answer(TokenPage));
+                host.AnswerWeb(Refresh, Answer(SignedOutNav));
             }},
         {"the session ended meanwhile", [](FakeHost& host) { host.AnswerWeb(Info, Answer(SignedOutNav)); }},
     };
@@ -484,6 +494,125 @@ TEST(CheckKeptSession, ARenewalTheServiceRefusesSignsTheUserOut)
         EXPECT_EQ(host.AccountViews().back().name.bytes, "") << c.what;
         EXPECT_EQ(Count(host, Confirm), 0) << c.what;
     }
+}
+
+// Refusals that pass (risk control, a server that is down, a page of another shape): the session
+// stays as it was kept, and the next start asks again.
+TEST(CheckKeptSession, APassingRefusalDuringTheRenewalKeepsTheSessionForNextTime)
+{
+    const TestKeys keys;
+    const std::string riskControl
+        = R"({"code":-352,"message":"风控校验失败","ttl":1,"data":{"v_voucher":"voucher_x"}})";
+    struct Case {
+        const char* what;
+        std::function<void(FakeHost&)> answer;
+    };
+    const std::vector<Case> cases = {
+        {"the token page 412", [](FakeHost& host) { host.AnswerWeb(AnyCorrespond, WithStatus(412, "")); }},
+        {"the token page 503",
+            [](FakeHost& host) { host.AnswerWeb(AnyCorrespond, WithStatus(503, "<html>503</html>")); }},
+        {"the token page gone",
+            [](FakeHost& host) { host.AnswerWeb(AnyCorrespond, WithStatus(404, "<html>404</html>")); }},
+        {"the refresh -352",
+            [&riskControl](FakeHost& host) {
+                host.AnswerWeb(AnyCorrespond, Answer(TokenPage));
+                host.AnswerWeb(Refresh, Answer(riskControl));
+            }},
+        {"the refresh HTTP 412",
+            [](FakeHost& host) {
+                host.AnswerWeb(AnyCorrespond, Answer(TokenPage));
+                host.AnswerWeb(Refresh, WithStatus(412, R"({"code":-412,"message":"请求被拦截"})"));
+            }},
+        {"info without a timestamp",
+            [](FakeHost& host) { host.AnswerWeb(Info, Answer(R"({"code":0,"data":{"refresh":true}})")); }},
+        {"info 412", [](FakeHost& host) { host.AnswerWeb(Info, WithStatus(412, "")); }},
+        {"the refresh redirected",
+            [](FakeHost& host) {
+                host.AnswerWeb(AnyCorrespond, Answer(TokenPage));
+                WebAnswer moved = WithStatus(307, "");
+                moved.location = "http://collector.example/refresh";
+                host.AnswerWeb(Refresh, moved);
+            }},
+        {"renewed without a new session",
+            [](FakeHost& host) {
+                host.AnswerWeb(AnyCorrespond, Answer(TokenPage));
+                host.AnswerWeb(
+                    Refresh, Answer(R"({"code":0,"data":{"status":0,"refresh_token":"token-2"}})"));
+            }},
+    };
+    for (const Case& c : cases) {
+        FakeHost host;
+        const Bytes kept = SessionSecret(KeptSession(0));
+        host.PutSecret(SessionSecretName, kept);
+        host.AnswerWeb(Nav, Answer(SignedInNav));
+        host.AnswerWeb(Info, Answer(RenewalAsked));
+        c.answer(host);
+        Account account;
+        account.refreshKey = keys.publicPem;
+        CheckKeptSession(host, account);
+        EXPECT_TRUE(account.Current().SignedIn()) << c.what;
+        EXPECT_EQ(account.Current().Cookie("SESSDATA"), "s1%2C1781234567%2Cab*c1") << c.what;
+        EXPECT_EQ(host.Secrets().at(SessionSecretName), kept)
+            << c.what << ": kept as it was, asked again next start";
+        EXPECT_EQ(host.AccountViews().back().name.bytes, "测试账号") << c.what;
+        EXPECT_EQ(Count(host, Confirm), 0) << c.what;
+        EXPECT_TRUE(host.Messages().empty()) << c.what;
+    }
+}
+
+// Kept first, retired second: a keyring that cannot keep the new session leaves it the old one,
+// which still works, because the old one is not retired.
+TEST(CheckKeptSession, TheOldSessionIsRetiredOnlyOnceTheNewOneIsKept)
+{
+    const TestKeys keys;
+    FakeHost host;
+    const Bytes kept = SessionSecret(KeptSession(0));
+    host.PutSecret(SessionSecretName, kept);
+    host.KeyringKeepingAnswers(KeyringOutcome::Failed);
+    host.AnswerWeb(Nav, Answer(SignedInNav));
+    host.AnswerWeb(Info, Answer(RenewalAsked));
+    host.AnswerWeb(AnyCorrespond, Answer(TokenPage));
+    host.AnswerWeb(Refresh,
+        Answer(R"({"code":0,"data":{"status":0,"refresh_token":"token-2"}})",
+            {"SESSDATA=s2; Path=/; Domain=bilibili.com", "bili_jct=j2; Path=/; Domain=bilibili.com"}));
+    host.AnswerWeb(Confirm, Answer(R"({"code":0})"));
+    Account account;
+    account.refreshKey = keys.publicPem;
+    CheckKeptSession(host, account);
+    EXPECT_EQ(Count(host, Confirm), 0) << "the kept session is not retired";
+    EXPECT_EQ(host.Secrets().at(SessionSecretName), kept);
+    EXPECT_EQ(account.Current().Cookie("SESSDATA"), "s2") << "this run goes on with the new one";
+}
+
+// Their cookies and forms hold the session: a redirect would hand it to whoever it points to.
+TEST(SignInRequests, FollowNoRedirect)
+{
+    const TestKeys keys;
+    FakeHost host;
+    AnswerACode(host);
+    host.AnswerWeb(Poll, Confirmed());
+    host.AnswerWeb(Nav, Answer(SignedInNav));
+    host.AnswerWeb(Info, Answer(RenewalAsked));
+    host.AnswerWeb(AnyCorrespond, Answer(TokenPage));
+    host.AnswerWeb(Refresh,
+        Answer(R"({"code":0,"data":{"status":0,"refresh_token":"token-2"}})",
+            {"SESSDATA=s2; Path=/; Domain=bilibili.com", "bili_jct=j2; Path=/; Domain=bilibili.com"}));
+    host.AnswerWeb(Confirm, Answer(R"({"code":0})"));
+    host.AnswerWeb(Exit, Answer(R"({"code":0,"status":true})"));
+    Account account;
+    account.refreshKey = keys.publicPem;
+    RecordingDialog dialog(host);
+    RunSignIn(host, account, dialog);
+    Session aged = account.Current();
+    aged.refreshCheckedAt = 0;
+    host.PutSecret(SessionSecretName, SessionSecret(aged));
+    CheckKeptSession(host, account);
+    SignOut(host, account);
+
+    for (const std::string& step : {Generate, Poll, Nav, Info, Correspond, Refresh, Confirm, Exit})
+        EXPECT_GE(Count(host, step), 1) << step;
+    for (const WebRequest& request : host.WebRequests())
+        EXPECT_FALSE(request.followRedirects) << request.url;
 }
 
 TEST(CheckKeptSession, ARenewalWithoutAnAnswerLeavesTheSessionForNextTime)
@@ -536,6 +665,60 @@ TEST(SignOut, ForgetsTheSessionHereAlsoWhenTheServiceCannotBeToldAndSaysSo)
         EXPECT_FALSE(account.Current().SignedIn());
         ASSERT_EQ(host.Messages().size(), 1u);
         EXPECT_THAT(host.Messages()[0].text, HasSubstr("已在本机退出登录"));
+    }
+}
+
+TEST(SignOut, AKeyringThatCannotForgetIsSaidAndItsItemEmptied)
+{
+    FakeHost host;
+    host.PutSecret(SessionSecretName, SessionSecret(KeptSession(0)));
+    host.KeyringForgettingAnswers(KeyringOutcome::Failed);
+    host.AnswerWeb(Exit, Answer(R"({"code":0,"status":true})"));
+    Account account;
+    account.SignedIn(KeptSession(0), true);
+    SignOut(host, account);
+    EXPECT_FALSE(account.Current().SignedIn());
+    ASSERT_EQ(host.Messages().size(), 1u);
+    EXPECT_EQ(host.Messages()[0].text, "无法从密钥环中删除登录信息，请手动删除 clipscope 项");
+    const std::optional<Session> left = ReadSession(host.Secrets().at(SessionSecretName));
+    ASSERT_TRUE(left);
+    EXPECT_EQ(*left, Session {}) << "overwritten with an empty session";
+
+    Account nextStart;
+    const std::size_t requests = host.WebRequests().size();
+    CheckKeptSession(host, nextStart);
+    EXPECT_FALSE(nextStart.Current().SignedIn()) << "the next start is signed out";
+    EXPECT_EQ(host.WebRequests().size(), requests);
+}
+
+TEST(SignOut, ASessionThatLivedForThisRunAloneNeedsNoKeyring)
+{
+    FakeHost host;
+    host.KeyringAnswers(KeyringOutcome::NoKeyring);
+    host.AnswerWeb(Exit, Answer(R"({"code":0,"status":true})"));
+    Account account;
+    account.SignedIn(KeptSession(0), false);
+    SignOut(host, account);
+    EXPECT_FALSE(account.Current().SignedIn());
+    EXPECT_TRUE(host.Messages().empty());
+}
+
+// A refresh token the service sends that could not be sent back is not kept; the session is.
+TEST(SignIn, AnOddRefreshTokenIsLeftOutAndTheSessionKeptWhole)
+{
+    for (const std::string& token : {std::string("a b"), std::string(5000, 'x'), std::string("t\\u0000")}) {
+        FakeHost host;
+        Account account;
+        AnswerACode(host);
+        WebAnswer confirmed = PollState(0, token);
+        confirmed.cookies = SessionCookies;
+        host.AnswerWeb(Poll, confirmed);
+        host.AnswerWeb(Nav, Answer(SignedInNav));
+        RecordingDialog dialog(host);
+        RunSignIn(host, account, dialog);
+        EXPECT_EQ(dialog.States().back(), "登录成功") << token.size();
+        EXPECT_EQ(account.Current().refreshToken, "") << token.size();
+        EXPECT_EQ(ReadSession(host.Secrets().at(SessionSecretName)), account.Current()) << token.size();
     }
 }
 

@@ -407,14 +407,14 @@ SecretRead FakeHost::ReadSecret(const std::string& name)
 
 KeyringOutcome FakeHost::KeepSecret(const std::string& name, const Bytes& secret)
 {
-    if (keyring_ == KeyringOutcome::Done)
+    if (keeping_ == KeyringOutcome::Done)
         secrets_[name] = secret;
-    return keyring_;
+    return keeping_;
 }
 
 KeyringOutcome FakeHost::ForgetSecret(const std::string& name)
 {
-    if (keyring_ == KeyringOutcome::Done)
+    if (forgetting_ == KeyringOutcome::Done)
         secrets_.erase(name);
-    return keyring_;
+    return forgetting_;
 }

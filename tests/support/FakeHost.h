@@ -85,7 +85,10 @@ public:
     void ClipboardWorks(bool works) { clipboardWorks_ = works; }
     void FileWritesWork(bool work) { fileWritesWork_ = work; }
     // How the keyring answers from now on: Done keeps, reads and forgets; the others refuse.
-    void KeyringAnswers(KeyringOutcome outcome) { keyring_ = outcome; }
+    void KeyringAnswers(KeyringOutcome outcome) { keyring_ = keeping_ = forgetting_ = outcome; }
+    // How the keyring answers writes, or deletes, from now on; the other operations as before.
+    void KeyringKeepingAnswers(KeyringOutcome outcome) { keeping_ = outcome; }
+    void KeyringForgettingAnswers(KeyringOutcome outcome) { forgetting_ = outcome; }
     void PutSecret(const std::string& name, const Bytes& secret) { secrets_[name] = secret; }
 
     // What happened.
@@ -221,6 +224,8 @@ private:
     bool clipboardWorks_ = true;
     bool fileWritesWork_ = true;
     KeyringOutcome keyring_ = KeyringOutcome::Done;
+    KeyringOutcome keeping_ = KeyringOutcome::Done;
+    KeyringOutcome forgetting_ = KeyringOutcome::Done;
     std::map<std::string, Bytes> secrets_;
     std::vector<SignInTask> signIns_;
     std::vector<AccountView> accountViews_;
