@@ -24,6 +24,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using testing::HasSubstr;
@@ -33,6 +35,13 @@ using testing::Not;
 const QString SessionValue = "fake-session-5e55%2C1781234567%2Cab*c1";
 const QString CsrfValue = "fake-csrf-9c0d";
 const QString RefreshToken = "fake-refresh-token-77aa";
+// What the renewal gives in their place.
+const QString RenewedSessionValue = "fake-renewed-5e56%2C1781299999%2Ccd*e2";
+const QString RenewedCsrfValue = "fake-renewed-csrf-1d2e";
+const QString RenewedRefreshToken = "fake-renewed-token-88bb";
+// The code's key, and the ticket of the cross-domain address the service gives since 2026-08.
+const QString CodeKey = "0123456789abcdef0123456789abcdef";
+const QString CrossDomainTicket = "fake-ticket-3c4d5e6f";
 const QString CodeAddress = "https://passport.bilibili.com/h5-app/passport/login/scan?navhide=1&qrcode_key="
                             "0123456789abcdef0123456789abcdef&from=";
 const QString SignedInName = "扫码的用户";
@@ -42,11 +51,33 @@ QJsonObject Text(const nlohmann::json& body)
     return JsonText(body);
 }
 
-QJsonObject PollState(int code, const QJsonArray& cookies = {})
+// The cross-domain address of a confirmed code: in the older form its query repeats the session's
+// cookies; in the form seen since 2026-08 it holds a ticket.
+enum class CrossDomain { WithCookies, WithTicket };
+
+std::string CrossDomainAddress(CrossDomain form)
 {
-    QJsonObject answer = Text({{"code", 0},
+    const std::string gourl = "&gourl=https%3A%2F%2Fwww.bilibili.com";
+    if (form == CrossDomain::WithTicket)
+        return "https://passport.biligame.com/x/passport-login/web/crossDomain?ticket="
+            + CrossDomainTicket.toStdString() + gourl + "&first_domain=.bilibili.com";
+    return "https://passport.biligame.com/crossDomain?DedeUserID=42&DedeUserID__ckMd5=3f2e&Expires=15551000"
+           "&SESSDATA="
+        + SessionValue.toStdString() + "&bili_jct=" + CsrfValue.toStdString() + gourl;
+}
+
+QJsonObject PollState(int code, CrossDomain form = CrossDomain::WithTicket, const QJsonArray& cookies = {})
+{
+    const bool confirmed = code == 0;
+    QJsonObject answer = Text({{"code", 0}, {"message", "0"}, {"ttl", 1},
         {"data",
-            {{"url", ""}, {"refresh_token", code == 0 ? RefreshToken.toStdString() : ""}, {"code", code}}}});
+            {{"url", confirmed ? CrossDomainAddress(form) : ""},
+                {"refresh_token", confirmed ? RefreshToken.toStdString() : ""},
+                {"timestamp", confirmed ? 1766000000123 : 0}, {"code", code},
+                {"message",
+                    confirmed           ? ""
+                        : code == 86090 ? "二维码已扫码未确认"
+                                        : "未扫码"}}}});
     answer["set-cookies"] = cookies;
     return answer;
 }
@@ -59,9 +90,44 @@ QJsonObject WithTheSession(QJsonObject answer, const QJsonObject& otherwise)
     return answer;
 }
 
+// Only a POST whose form holds `fields` gets `answer`; the others `otherwise`.
+QJsonObject WithTheForm(QJsonObject answer, const QJsonObject& fields, const QJsonObject& otherwise)
+{
+    answer["form"] = fields;
+    answer["otherwise"] = otherwise;
+    return answer;
+}
+
+// The renewal, as the service answers a session signed in a while ago that it asks to renew: the
+// page with the token, the new session for the old token, and the confirmation with both.
+void AddTheRenewal(QJsonObject& routes)
+{
+    const QJsonObject signedOut = Text({{"code", -101}, {"message", "账号未登录"}, {"ttl", 1}});
+    routes["/x/passport-login/web/cookie/info?*"]
+        = WithTheSession(Text({{"code", 0}, {"message", "0"}, {"ttl", 1},
+                             {"data", {{"refresh", true}, {"timestamp", 1766000000123}}}}),
+            signedOut);
+    routes["/correspond/1/*"]
+        = QJsonObject {{"text", "<html><body><div id=\"1-name\">fake-refresh-csrf-0a1b</div></body></html>"}};
+    QJsonObject renewed = Text({{"code", 0}, {"message", "0"}, {"ttl", 1},
+        {"data", {{"status", 0}, {"message", ""}, {"refresh_token", RenewedRefreshToken.toStdString()}}}});
+    renewed["set-cookies"]
+        = QJsonArray {"SESSDATA=" + RenewedSessionValue + "; Path=/; Domain=bilibili.com; HttpOnly; Secure",
+            "bili_jct=" + RenewedCsrfValue + "; Path=/; Domain=bilibili.com",
+            "DedeUserID=42; Path=/; Domain=bilibili.com",
+            "DedeUserID__ckMd5=3f2e; Path=/; Domain=bilibili.com", "sid=s2d; Path=/; Domain=bilibili.com"};
+    routes["/x/passport-login/web/cookie/refresh"] = WithTheForm(renewed,
+        {{"csrf", CsrfValue}, {"refresh_csrf", "fake-refresh-csrf-0a1b"}, {"refresh_token", RefreshToken}},
+        Text({{"code", 86095}, {"message", "refresh_csrf 错误或 refresh_token 不匹配"}}));
+    routes["/x/passport-login/web/confirm/refresh"]
+        = WithTheForm(Text({{"code", 0}, {"message", "0"}, {"ttl", 1}}),
+            {{"csrf", RenewedCsrfValue}, {"refresh_token", RefreshToken}},
+            Text({{"code", -111}, {"message", "csrf 校验失败"}}));
+}
+
 // The video with two pages of comments, the second for a signed-in user alone, and the passport's
-// sign-in: a code, then not scanned, scanned and confirmed in turn.
-QJsonObject Routes()
+// sign-in: a code, then not scanned, scanned and confirmed in turn; a renewal, when asked for.
+QJsonObject Routes(CrossDomain form = CrossDomain::WithTicket)
 {
     QJsonObject routes = VideoWithComments({PageAnswer(1, 40, Replies(1, 20)),
         WithTheSession(PageAnswer(2, 40, Replies(21, 40)), PageAnswer(0, 0, {}))});
@@ -72,19 +138,20 @@ QJsonObject Routes()
                 {{"isLogin", true}, {"uname", SignedInName.toStdString()},
                     {"wbi_img", {{"img_url", "https://a/b/k1.png"}, {"sub_url", "https://a/b/k2.png"}}}}}}),
         keys);
-    routes["/x/passport-login/web/qrcode/generate?source=main-fe-header"] = Text({{"code", 0},
-        {"data", {{"url", CodeAddress.toStdString()}, {"qrcode_key", "0123456789abcdef0123456789abcdef"}}}});
+    routes["/x/passport-login/web/qrcode/generate?source=main-fe-header"] = Text(
+        {{"code", 0}, {"data", {{"url", CodeAddress.toStdString()}, {"qrcode_key", CodeKey.toStdString()}}}});
     const QJsonArray cookies {"SESSDATA=" + SessionValue + "; Path=/; Domain=bilibili.com; HttpOnly; Secure",
         "bili_jct=" + CsrfValue + "; Path=/; Domain=bilibili.com",
         "DedeUserID=42; Path=/; Domain=bilibili.com", "DedeUserID__ckMd5=3f2e; Path=/; Domain=bilibili.com",
         "sid=s1d; Path=/; Domain=bilibili.com"};
-    routes["/x/passport-login/web/qrcode/poll?*"]
-        = QJsonObject {{"sequence", QJsonArray {PollState(86101), PollState(86090), PollState(0, cookies)}}};
+    routes["/x/passport-login/web/qrcode/poll?*"] = QJsonObject {
+        {"sequence", QJsonArray {PollState(86101), PollState(86090), PollState(0, form, cookies)}}};
     QJsonObject signedOut
         = Text({{"code", 0}, {"status", true}, {"data", {{"redirectUrl", "https://www.bilibili.com"}}}});
-    signedOut["form"] = QJsonObject {{"biliCSRF", CsrfValue}};
-    signedOut["otherwise"] = Text({{"code", 2202}, {"message", "csrf 校验失败"}});
-    routes["/login/exit/v2"] = signedOut;
+    const QJsonObject badCsrf = Text({{"code", 2202}, {"message", "csrf 校验失败"}});
+    routes["/login/exit/v2"] = WithTheForm(signedOut, {{"biliCSRF", CsrfValue}},
+        WithTheForm(signedOut, {{"biliCSRF", RenewedCsrfValue}}, badCsrf));
+    AddTheRenewal(routes);
     return routes;
 }
 
@@ -146,6 +213,23 @@ private:
     QTemporaryDir folder_;
 };
 
+// The session the keyring holds, if any.
+std::optional<Session> KeptSessionOf(Host& host)
+{
+    const SecretRead kept = host.ReadSecret(SessionSecretName);
+    return kept.secret ? ReadSession(*kept.secret) : std::nullopt;
+}
+
+// Makes the kept session one whose renewal was last asked about long ago, so that the next start
+// asks the service whether to renew it.
+void AgeTheKeptSession(Host& host)
+{
+    std::optional<Session> session = KeptSessionOf(host);
+    ASSERT_TRUE(session);
+    session->refreshCheckedAt = 0;
+    ASSERT_EQ(host.KeepSecret(SessionSecretName, SessionSecret(*session)), KeyringOutcome::Done);
+}
+
 class SignIn : public testing::Test {
 protected:
     SignIn()
@@ -177,6 +261,19 @@ protected:
     {
         ASSERT_TRUE(QTest::qWaitFor([&] { return Dialog()->State() == QString::fromUtf8(state); }, 15'000))
             << Dialog()->State().toStdString();
+    }
+
+    // Signs in, makes the kept session due for renewal and starts the program anew, with `routes`
+    // from then on; waits until the check at start has ended.
+    void RestartDueForRenewal(const QJsonObject& routes)
+    {
+        OpenTheDialog();
+        WaitForTheState("登录成功");
+        AgeTheKeptSession(program->host());
+        service.SetRoutes(routes);
+        program.reset();
+        program = std::make_unique<RealWindow>(service);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !program->AccountWorkRunning(); }, 15'000));
     }
 
     std::vector<FakeService::Request> RequestsTo(const std::string& start) const
@@ -225,6 +322,7 @@ TEST_F(SignIn, SignsInWithTheCodeAndTheNextPlayAndItsCommentPagesUseTheSession)
     OpenTheDialog();
     WaitForTheState("已扫码，请在手机上确认");
     WaitForTheState("登录成功");
+    EXPECT_TRUE(Dialog()->ClosingByItself());
     EXPECT_TRUE(QTest::qWaitFor([this] { return !Dialog()->isVisible(); }, 5'000)) << "closes by itself";
     EXPECT_EQ(PlainTextOf(Link()), SignedInName);
     EXPECT_THAT(Link().toolTip().toStdString(), HasSubstr("系统密钥环"));
@@ -271,13 +369,108 @@ TEST_F(SignIn, ACommentListThatNeededSigningInGoesOnOnceSignedIn)
 
 TEST_F(SignIn, ClosingTheDialogStopsThePolling)
 {
+    const std::string poll = "/x/passport-login/web/qrcode/poll";
     OpenTheDialog();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RequestsTo(poll).size() == 1; }, 10'000)) << "polling had begun";
     Dialog()->close();
-    QTest::qWait(200);
-    const std::size_t polls = RequestsTo("/x/passport-login/web/qrcode/poll").size();
-    QTest::qWait(3'500);
-    EXPECT_EQ(RequestsTo("/x/passport-login/web/qrcode/poll").size(), polls) << "no poll after the close";
+    const std::size_t polls = RequestsTo(poll).size();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !program->AccountWorkRunning(); }, 10'000))
+        << "the close ended the work, which would otherwise poll for 180 s";
+    EXPECT_EQ(RequestsTo(poll).size(), polls) << "no poll after the close";
     EXPECT_EQ(PlainTextOf(Link()), QString::fromUtf8("登录"));
+}
+
+TEST_F(SignIn, TheNextRunRenewsTheSessionWhenTheServiceAsksKeepingTheNewOneBeforeRetiringTheOld)
+{
+    RestartDueForRenewal(Routes());
+    const std::optional<Session> kept = KeptSessionOf(program->host());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->Cookie("SESSDATA"), RenewedSessionValue.toStdString());
+    EXPECT_EQ(kept->Cookie("bili_jct"), RenewedCsrfValue.toStdString());
+    EXPECT_EQ(kept->refreshToken, RenewedRefreshToken.toStdString());
+    EXPECT_GT(kept->refreshCheckedAt, 0);
+    const auto info = RequestsTo("/x/passport-login/web/cookie/info");
+    ASSERT_EQ(info.size(), 1u);
+    EXPECT_THAT(info[0].target, HasSubstr("csrf=" + CsrfValue.toStdString()));
+    const auto confirms = RequestsTo("/x/passport-login/web/confirm/refresh");
+    ASSERT_EQ(confirms.size(), 1u);
+    ASSERT_TRUE(confirms[0].form);
+    EXPECT_EQ((*confirms[0].form)["csrf"].toString(), RenewedCsrfValue) << "the new csrf";
+    EXPECT_EQ((*confirms[0].form)["refresh_token"].toString(), RefreshToken) << "the old token";
+    EXPECT_EQ(PlainTextOf(Link()), SignedInName);
+}
+
+// Refusals that pass, from risk control or a server that is down, while the service asks for a
+// renewal: the session stays, and the next start asks again.
+TEST_F(SignIn, APassingRefusalDuringTheRenewalKeepsTheSession)
+{
+    struct Case {
+        const char* what;
+        const char* route;
+        QJsonObject answer;
+    };
+    QJsonObject status412 = Text({{"code", -412}, {"message", "请求被拦截"}});
+    status412["status"] = 412;
+    QJsonObject status503 {{"status", 503}, {"text", "<html><body>503 Service Unavailable</body></html>"}};
+    const std::vector<Case> cases = {
+        {"the token page 412", "/correspond/1/*", status412},
+        {"the token page 503", "/correspond/1/*", status503},
+        {"the refresh -352", "/x/passport-login/web/cookie/refresh",
+            Text({{"code", -352}, {"message", "风控校验失败"}, {"ttl", 1},
+                {"data", {{"v_voucher", "voucher_1"}}}})},
+        {"the refresh 412", "/x/passport-login/web/cookie/refresh", status412},
+        {"info without a timestamp", "/x/passport-login/web/cookie/info?*",
+            Text({{"code", 0}, {"message", "0"}, {"ttl", 1}, {"data", {{"refresh", true}}}})},
+    };
+    OpenTheDialog();
+    WaitForTheState("登录成功");
+    const std::optional<Session> signedIn = KeptSessionOf(program->host());
+    ASSERT_TRUE(signedIn);
+    for (const Case& c : cases) {
+        QJsonObject routes = Routes();
+        routes[c.route] = c.answer;
+        AgeTheKeptSession(program->host());
+        service.SetRoutes(routes);
+        program.reset();
+        program = std::make_unique<RealWindow>(service);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !program->AccountWorkRunning(); }, 15'000)) << c.what;
+        EXPECT_EQ(PlainTextOf(Link()), SignedInName) << c.what;
+        const std::optional<Session> kept = KeptSessionOf(program->host());
+        ASSERT_TRUE(kept) << c.what << ": still kept";
+        EXPECT_EQ(kept->Cookie("SESSDATA"), SessionValue.toStdString()) << c.what;
+        EXPECT_EQ(kept->refreshCheckedAt, 0) << c.what << ": asked again next start";
+    }
+    EXPECT_TRUE(RequestsTo("/x/passport-login/web/confirm/refresh").empty());
+    EXPECT_EQ(RequestsTo("/x/passport-login/web/cookie/info").size(), cases.size()) << "each start asked";
+}
+
+// A redirect from the passport to another host, as from a proxy or a hijacked answer: the form
+// that holds the csrf and the refresh token goes nowhere else, and no cookie from there is taken.
+TEST_F(SignIn, ARedirectTakesNeitherTheSessionsFormNorItsCookiesElsewhere)
+{
+    const QString elsewhere = QString::fromStdString(service.Url("/collect", "127.0.0.1"));
+    QJsonObject collected
+        = Text({{"code", 0}, {"data", {{"status", 0}, {"refresh_token", "collected-token"}}}});
+    collected["set-cookies"]
+        = QJsonArray {"SESSDATA=collected-session; Path=/", "bili_jct=collected-csrf; Path=/"};
+    QJsonObject routes = Routes();
+    routes["/collect"] = collected;
+    const QJsonObject moved {{"status", 307}, {"location", elsewhere}};
+    routes["/x/passport-login/web/cookie/refresh"] = moved;
+    routes["/login/exit/v2"] = moved;
+    RestartDueForRenewal(routes);
+    const std::optional<Session> kept = KeptSessionOf(program->host());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->Cookie("SESSDATA"), SessionValue.toStdString()) << "no cookie taken from elsewhere";
+    EXPECT_EQ(RequestsTo("/x/passport-login/web/cookie/refresh").size(), 1u) << "the renewal was asked";
+
+    const MessageBoxAnswerer answering;
+    Link().AccountMenu()->actions().at(0)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return PlainTextOf(Link()) == QString::fromUtf8("登录"); }, 10'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !answering.texts.isEmpty(); }, 10'000));
+    EXPECT_THAT(answering.texts.join("\n").toStdString(), HasSubstr("未能通知服务"));
+    EXPECT_EQ(RequestsTo("/login/exit/v2").size(), 1u);
+    EXPECT_TRUE(RequestsTo("/collect").empty()) << "neither the renewal's form nor the sign-out's went there";
 }
 
 TEST_F(SignIn, TheNextRunFindsTheKeptSessionAndSigningOutEndsItOnBothSides)
@@ -308,7 +501,7 @@ TEST_F(SignIn, AKeptSessionTheServiceNoLongerAcceptsIsDroppedAndTheLinkSaysSo)
 {
     Session ended;
     TakeCookies(ended, "https://passport.bilibili.com/",
-        {"SESSDATA=ended-session;
+        {"SESSDATA=ended-session; Domain=bilibili.com", "bili_jct=x; Domain=bilibili.com"});
     ASSERT_EQ(program->host().KeepSecret(SessionSecretName, SessionSecret(ended)), KeyringOutcome::Done);
     program.reset();
     program = std::make_unique<RealWindow>(service);
@@ -321,44 +514,66 @@ TEST_F(SignIn, AKeptSessionTheServiceNoLongerAcceptsIsDroppedAndTheLinkSaysSo)
 }
 
 // Everything the program wrote, in a home folder of its own, and every line it logged with every
-// category on: none holds the session's values.
+// category on, through a sign-in (with the cross-domain address in either of its forms), a renewal
+// at the next start, a Play and its comment pages and a sign-out: none holds the session's values,
+// the code's key or the ticket.
 TEST(SignInLeavesNoTrace, NeitherInTheProgramsFilesNorInItsLogs)
 {
     static QString logged;
-    const HomeOfItsOwn home;
-    QLoggingCategory::setFilterRules("*.debug=true");
-    const QtMessageHandler before
-        = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& message) {
-              logged += QString::fromUtf8(context.category ? context.category : "") + ": " + message + "\n";
-          });
-    {
-        FakeService service(Routes());
-        RealWindow program(service);
-        SignInThroughTheDialog(program);
-        EXPECT_TRUE(program.Play(CommentedVideo).isEmpty());
-        program.window->ControlAs<CommentList>(Control::超级列表框1)
-            ->verticalScrollBar()
-            ->triggerAction(QAbstractSlider::SliderToMaximum);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !program.CommentWorkRunning(); }, 10'000));
-        program.window->Account().AccountMenu()->actions().at(0)->trigger();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !program.AccountWorkRunning(); }, 10'000));
-    }
-    qInstallMessageHandler(before);
-    QLoggingCategory::setFilterRules("");
+    const QStringList secrets {SessionValue, CsrfValue, RefreshToken, RenewedSessionValue, RenewedCsrfValue,
+        RenewedRefreshToken, CodeKey, CrossDomainTicket};
+    for (const CrossDomain form : {CrossDomain::WithCookies, CrossDomain::WithTicket}) {
+        logged.clear();
+        const HomeOfItsOwn home;
+        QLoggingCategory::setFilterRules("*.debug=true");
+        const QtMessageHandler before = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext& context, const QString& message) {
+                logged += QString::fromUtf8(context.category ? context.category : "") + ": " + message + "\n";
+            });
+        {
+            FakeService service(Routes(form));
+            const auto asked = [&service](const std::string& target) {
+                const auto requests = service.Requests();
+                return std::any_of(requests.begin(), requests.end(),
+                    [&target](const FakeService::Request& request) { return request.target == target; });
+            };
+            auto program = std::make_unique<RealWindow>(service);
+            SignInThroughTheDialog(*program);
+            AgeTheKeptSession(program->host());
+            program.reset();
+            program = std::make_unique<RealWindow>(service);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !program->AccountWorkRunning(); }, 15'000));
+            EXPECT_TRUE(asked("/x/passport-login/web/confirm/refresh")) << "renewed";
+            EXPECT_TRUE(program->Play(CommentedVideo).isEmpty());
+            program->window->ControlAs<CommentList>(Control::超级列表框1)
+                ->verticalScrollBar()
+                ->triggerAction(QAbstractSlider::SliderToMaximum);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !program->CommentWorkRunning(); }, 10'000));
+            const MessageBoxAnswerer answering;
+            program->window->Account().AccountMenu()->actions().at(0)->trigger();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !program->AccountWorkRunning(); }, 10'000));
+            EXPECT_TRUE(asked("/login/exit/v2")) << "signed out";
+            EXPECT_TRUE(answering.texts.isEmpty()) << answering.texts.join("\n").toStdString();
+        }
+        qInstallMessageHandler(before);
+        QLoggingCategory::setFilterRules("");
 
-    EXPECT_THAT(logged.toStdString(), HasSubstr("Set-Cookie: SESSDATA=…")) << "the network was logged";
-    EXPECT_THAT(logged.toStdString(), HasSubstr("SESSDATA=…"));
-    const QStringList written = home.Files();
-    for (const QString& path : written) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-        const QByteArray content = file.readAll();
-        for (const QString& secret : {SessionValue, CsrfValue, RefreshToken})
-            EXPECT_FALSE(content.contains(secret.toUtf8())) << path.toStdString();
+        const int which = static_cast<int>(form);
+        EXPECT_THAT(logged.toStdString(), HasSubstr("Set-Cookie: SESSDATA=…")) << "the network was logged";
+        EXPECT_THAT(logged.toStdString(), HasSubstr("cookie/info?csrf=…")) << "and the renewal";
+        EXPECT_THAT(logged.toStdString(), HasSubstr("qrcode_key=…")) << "and the polls";
+        const QStringList written = home.Files();
+        for (const QString& path : written) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+            const QByteArray content = file.readAll();
+            for (const QString& secret : secrets)
+                EXPECT_FALSE(content.contains(secret.toUtf8())) << which << " " << path.toStdString();
+        }
+        EXPECT_FALSE(written.isEmpty()) << "the program wrote its files here (the device's cookies)";
+        for (const QString& secret : secrets)
+            EXPECT_FALSE(logged.contains(secret)) << which << " " << secret.toStdString();
     }
-    EXPECT_FALSE(written.isEmpty()) << "the program wrote its files here (the device's cookies)";
-    for (const QString& secret : {SessionValue, CsrfValue, RefreshToken})
-        EXPECT_FALSE(logged.contains(secret)) << secret.toStdString();
 }
 
 // No session bus answers here, so that no keyring does.
@@ -371,8 +586,8 @@ TEST(SignInWithoutAKeyring, TheSessionLivesForThisRunAloneAndNoFileIsWritten)
     SignInWindow* dialog = DialogOf(program);
     ASSERT_NE(dialog, nullptr);
     EXPECT_THAT(dialog->Note().toStdString(), HasSubstr("未找到系统密钥环"));
-    QTest::qWait(1'500);
-    EXPECT_TRUE(dialog->isVisible()) << "stays open for its note to be read";
+    EXPECT_FALSE(dialog->ClosingByItself()) << "stays open for its note to be read";
+    EXPECT_TRUE(dialog->isVisible());
     QTextDocument shown;
     shown.setHtml(program.window->Account().text());
     EXPECT_EQ(shown.toPlainText(), SignedInName);

@@ -65,7 +65,11 @@ SignInWindow::SignInWindow(QWidget* parent, BackgroundWork& work, std::function<
     , state_(new QLabel(this))
     , note_(new QLabel(this))
     , newCode_(new QPushButton(QString::fromUtf8("获取新二维码"), this))
+    , closing_(new QTimer(this))
 {
+    closing_->setSingleShot(true);
+    closing_->setInterval(SignedInShownMilliseconds);
+    connect(closing_, &QTimer::timeout, this, [this] { close(); });
     setObjectName(QStringLiteral("登录对话框"));
     setWindowTitle(QString::fromUtf8("登录"));
     setModal(false);
@@ -130,13 +134,19 @@ void SignInWindow::Show(const SignInView& view)
     note_->setVisible(!view.note.bytes.empty());
     newCode_->setVisible(view.offersNewCode);
     if (view.signedIn && view.note.bytes.empty())
-        QTimer::singleShot(SignedInShownMilliseconds, this, [this] { close(); });
+        closing_->start();
 }
 
 void SignInWindow::done(int result)
 {
+    closing_->stop();
     EndRun();
     QDialog::done(result);
+}
+
+bool SignInWindow::ClosingByItself() const
+{
+    return closing_->isActive();
 }
 
 QString SignInWindow::State() const

@@ -9,6 +9,7 @@
 
 class QLabel;
 class QPushButton;
+class QTimer;
 class QrCodeView;
 
 // The small dialog "登录" over the main window: the QR code to scan with the service's phone app
@@ -29,6 +30,8 @@ public:
     QString State() const;
     QString Note() const;
     QPushButton* NewCodeButton() const { return newCode_; }
+    // Whether the dialog is about to close by itself (signed in, with nothing more to read).
+    bool ClosingByItself() const;
 
 protected:
     void done(int result) override;
@@ -45,6 +48,7 @@ private:
     QLabel* state_;
     QLabel* note_;
     QPushButton* newCode_;
+    QTimer* closing_;
     SignInTask task_;
     std::shared_ptr<Port> port_; // of the run under way, if any
 };
