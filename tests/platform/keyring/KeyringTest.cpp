@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -49,13 +50,23 @@ Bytes BytesOf(std::string_view text)
     return Bytes(text.begin(), text.end());
 }
 
-// What the desktop's own tool finds under the program's item, as the user would look it up.
-QByteArray LookedUpWithSecretTool(const std::string& name)
+// What the desktop's own tool says of the program's item, as the user would look it up.
+QByteArray SecretTool(const QStringList& arguments)
 {
     QProcess tool;
-    tool.start("secret-tool", {"lookup", "server", "clipscope", "user", QString::fromStdString(name)});
+    tool.start("secret-tool", arguments);
     tool.waitForFinished(20'000);
     return tool.readAllStandardOutput();
+}
+
+QByteArray LookedUpWithSecretTool(const std::string& name)
+{
+    return SecretTool({"lookup", "server", "clipscope", "user", QString::fromStdString(name)});
+}
+
+QByteArray FoundWithSecretTool(const std::string& name)
+{
+    return SecretTool({"search", "--all", "server", "clipscope", "user", QString::fromStdString(name)});
 }
 
 TEST(Keyring, KeepsReadsReplacesAndForgetsAnItem)
@@ -83,10 +94,15 @@ TEST(Keyring, KeepsReadsReplacesAndForgetsAnItem)
 TEST(Keyring, TheItemIsTheKeyringsOwnAsTheDesktopsToolsSeeIt)
 {
     const std::string name = "keyring-test-visible";
-    ASSERT_EQ(Keep(name, BytesOf("seen-by-secret-tool")), KeyringOutcome::Done);
-    EXPECT_FALSE(LookedUpWithSecretTool(name).isEmpty()) << "secret-tool finds the program's item";
-    Forget(name);
-    EXPECT_TRUE(LookedUpWithSecretTool(name).isEmpty());
+    const Bytes secret = BytesOf("{\"cookies\":{\"SESSDATA\":\"seen%2Cby*secret-tool\"}}");
+    ASSERT_EQ(Keep(name, secret), KeyringOutcome::Done);
+    EXPECT_THAT(FoundWithSecretTool(name).toStdString(), testing::HasSubstr("label = clipscope"));
+    // The library keeps binary data as base64 text.
+    const QByteArray seen = QByteArray::fromBase64(LookedUpWithSecretTool(name).trimmed());
+    EXPECT_EQ(Bytes(seen.begin(), seen.end()), secret) << "secret-tool reads back the secret that was kept";
+    ASSERT_EQ(Forget(name), KeyringOutcome::Done);
+    EXPECT_TRUE(LookedUpWithSecretTool(name).isEmpty()) << "forgotten for the desktop's tools too";
+    EXPECT_TRUE(FoundWithSecretTool(name).isEmpty());
 }
 
 TEST(KeyringAbsent, EveryOperationSaysThatNoKeyringAnswers)
