@@ -243,7 +243,8 @@ std::string RefreshCsrfIn(const Bytes& page)
 // failure (a refusal that passes, no answer, an answer of another shape) leaves it for next time.
 enum class Renewal { NotNeeded, Renewed, Ended, Later };
 
-// Codes that end the session: not signed in (any step), the token or refresh_csrf refused.
+// The refresh's word that the token or refresh_csrf no longer holds: with -101, the only answer
+// that ends the session.
 constexpr std::int64_t RefreshRefused = 86095;
 
 struct Renewed {
