@@ -1,8 +1,10 @@
-// A kept keyring item, Set-Cookie fields and the service's answers to signing in, the check at
-// start and the renewal, all of them anything. Whatever came, a session read back is the one
-// written, no cookie can break a header, and the user is signed in exactly when the keyring holds
-// the session.
+// A kept keyring item, Set-Cookie fields, the address they came from and the service's answers to
+// signing in, the check at start and the renewal, all of them anything. Whatever came, a session
+// read back is the one written, no cookie can break a header, a session holds a bounded number of
+// cookies, cookies come only from the main site's https hosts, and the user is signed in exactly
+// when the keyring holds the session.
 #include "FuzzInput.h"
+#include "mainsite/Addresses.h"
 #include "mainsite/Identity.h"
 #include "mainsite/SignIn.h"
 #include "support/FakeHost.h"
@@ -70,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         RequireFitForAHeader(*read);
     }
     Session taken;
-    const std::string asked = input.SmallNumber() % 2 == 0 ? RefreshRequest : std::string(input.Next());
-    TakeCookies(taken, asked, {input.Next(), input.Next(), input.Next()});
+    const std::vector<std::string> fields {input.Next(), input.Next(), input.Next()};
+    TakeCookies(taken, RefreshRequest, fields);
     Require(taken.cookies.size() <= MaxSessionCookies);
     RequireFitForAHeader(taken);
 
@@ -99,5 +101,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SignInWithQrCode(fresh, signingIn).run(dialog);
     RequireKeptExactlyWhenSignedIn(fresh, signingIn);
     RequireFitForAHeader(signingIn.Current());
+
+    // Cookies come only from answers of the main site's https hosts.
+    const std::string asked = input.Next();
+    Session answeredElsewhere;
+    TakeCookies(answeredElsewhere, asked, fields);
+    Require(answeredElsewhere.cookies.empty()
+        || (asked.starts_with("https://") && IsMainSiteHost(HostOf(asked))));
     return 0;
 }
