@@ -586,6 +586,36 @@ TEST(SavesWindowCancel, ASaveCancelledJustAsItBeginsEndsOnlyOnceItsJobHasEnded)
     work.Stop();
 }
 
+// However a second save of one file reaches the window, it never runs beside the first.
+TEST(SavesWindowCancel, ASecondSaveOfAFileThatASaveWritesGoesToThatRowAndNeverRuns)
+{
+    QWidget main;
+    BackgroundWork work(main);
+    SavesWindow saves(work);
+    std::atomic<int> runs = 0;
+    std::binary_semaphore release(0);
+    const auto waiting = [&](const auto&, const auto&) {
+        ++runs;
+        release.acquire();
+        return SaveEnding {SaveState::Done, {}};
+    };
+    saves.Add({"/videos/v.mp4", "first", waiting});
+    saves.Add({"/videos/other.mp4", "other", [](const auto&, const auto&) {
+                   return SaveEnding {SaveState::Done, {}};
+               }});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saves.Rows()[1][5] == QString::fromUtf8("已完成"); }, 10'000));
+    saves.Select(1);
+    ASSERT_FALSE(saves.CancelButton()->isEnabled());
+
+    saves.Add({"/videos/v.mp4", "second", waiting});
+    EXPECT_EQ(saves.Rows().size(), 2u);
+    EXPECT_TRUE(saves.CancelButton()->isEnabled()) << "the row of the save under way is selected";
+    release.release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !saves.Busy(); }, 10'000));
+    EXPECT_EQ(runs.load(), 1);
+    work.Stop();
+}
+
 TEST_F(SaveVideo, RetryAfterARefusalSavesOnceTheServerAgreesAndTheFolderOpens)
 {
     // The file server wants a referrer the program does not send: refused, and refused again
