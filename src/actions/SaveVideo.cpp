@@ -9,6 +9,12 @@ bool IsWebAddress(const std::string& address)
     return address.rfind("https://", 0) == 0 || address.rfind("http://", 0) == 0;
 }
 
+// Which file the address serves, whatever its expiring query says.
+std::string FileAt(const std::string& address)
+{
+    return address.substr(0, address.find('?'));
+}
+
 std::filesystem::path PathOf(const std::string& utf8Name)
 {
     return std::filesystem::path(std::u8string(utf8Name.begin(), utf8Name.end()));
@@ -20,13 +26,16 @@ void SaveVideo(Host& host, const VideoToSave& video)
 {
     if (!IsWebAddress(video.address))
         return;
+    const std::string file = FileAt(video.address);
+    if (host.ShowSaveOf(file))
+        return;
     const std::optional<std::filesystem::path> target = host.AskSaveFilePath(
         Control::通用对话框, Utf8 {"保存视频"}, host.VideoFolder() / PathOf(ProposedFileName(video.naming)));
     if (!target)
         return;
     const SaveOrder order {video.address, video.referrer, video.userAgent, *target, video.freshAddress};
     host.StartSave(
-        {*target, [&host, order](const auto& report, const auto& stop) {
+        {*target, file, [&host, order](const auto& report, const auto& stop) {
              const SaveResult result = SaveFile(host, order, report, stop);
              return SaveEnding {result.end,
                  result.end == SaveState::Failed ? FaultWords(result.fault, result.status) : Utf8 {}};

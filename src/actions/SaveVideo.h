@@ -18,5 +18,6 @@ struct VideoToSave {
 };
 
 // Asks where to save the video, proposing a name in the user's video folder, and starts the save
-// there; an address that is not http or https saves nothing.
+// there; a save of the same file that runs or waits is shown instead, and an address that is not
+// http or https saves nothing.
 void SaveVideo(Host& host, const VideoToSave& video);

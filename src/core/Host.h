@@ -96,7 +96,7 @@ public:
     // Shows the save-file dialog with `title`; the chosen file, or nothing when cancelled.
     virtual std::optional<std::filesystem::path> AskSaveFilePath(Control dialog, const Text& title) = 0;
     // The same dialog, opened in the folder of `proposed` with its name filled in; it asks
-    // before replacing a file.
+    // before replacing a file. Neither takes a file that a save writes or waits to write.
     virtual std::optional<std::filesystem::path> AskSaveFilePath(
         Control dialog, const Utf8& title, const std::filesystem::path& proposed)
         = 0;
@@ -106,6 +106,9 @@ public:
     // Lists the save in the window of saves and runs it beside the window, two at once at most,
     // the others waiting their turn.
     virtual void StartSave(SaveTask task) = 0;
+    // Shows the row of the window of saves in which a save of `file` (as SaveTask names it) runs or
+    // waits; false when none does.
+    virtual bool ShowSaveOf(const std::string& file) = 0;
 
     // Makes `text` the clipboard's only content; true when that worked.
     virtual bool SetClipboardText(const Text& text) = 0;
@@ -147,9 +150,11 @@ public:
     virtual StreamedAnswer HttpGetStreamed(
         const WebRequest& request, const BodyReceiver& receive, const std::function<bool()>& goOn)
         = 0;
-    // The part file of a save to `target`, holding what an earlier save left in it; nothing when
-    // it cannot be opened.
-    virtual std::unique_ptr<PartFile> OpenPartFile(const std::filesystem::path& target) = 0;
+    // The part file of a save to `target`, holding what an earlier save left in it, locked until it
+    // goes; `isOurs` tells a note of the program's own, and a part file without one is left alone.
+    virtual OpenedPart OpenPartFile(
+        const std::filesystem::path& target, const std::function<bool(const std::string& note)>& isOurs)
+        = 0;
 
     // Opens the sign-in dialog over the window, or brings the open one forward, and runs `task`
     // beside the window while it is open; its 获取新二维码 runs the task again, and closing it ends

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 enum class FileFault {
@@ -11,8 +12,11 @@ enum class FileFault {
 };
 
 // The file that a save fills: "<target>.part" beside the target, with a note kept beside it that
-// says which file its bytes belong to. It becomes the target in one step once whole, so that
-// until then an older file of the target's name stays whole and no half file ever carries it.
+// says which file its bytes belong to, locked while it is open so that no other save writes it.
+// A part file of that name that another program left (without a note of the program's own) is
+// never touched: the save's takes the next free name, "<target>.2.part" and on. It becomes the
+// target in one step once whole, so that until then an older file of the target's name stays
+// whole and no half file ever carries it.
 class PartFile {
 public:
     virtual ~PartFile() = default;
@@ -30,4 +34,11 @@ public:
     virtual FileFault Finish() = 0;
     // Removes it and its note.
     virtual void Remove() = 0;
+};
+
+// A part file opened, or why none could be.
+struct OpenedPart {
+    std::unique_ptr<PartFile> part;
+    bool inUse = false; // another save, of this program or of another copy of it, writes it
+    FileFault fault = FileFault::None;
 };

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 
 // Saves of video files, as the window lists them.
 
@@ -40,6 +41,7 @@ struct SaveEnding {
 // its progress as it goes, asks `stop` whether to end, and can be run again (重试).
 struct SaveTask {
     std::filesystem::path target;
+    std::string file; // which file it saves: the file's address less its query
     std::function<SaveEnding(
         const std::function<void(const SaveProgress&)>& report, const std::function<SaveStop()>& stop)>
         run;

@@ -35,6 +35,13 @@ struct FileIdentity {
         return note.dump(-1, ' ', false, json::error_handler_t::replace);
     }
 
+    // Whether a part file's note is one that a save of this program kept, whatever it says.
+    static bool IsNote(const std::string& note)
+    {
+        const json read = json::parse(note, nullptr, false);
+        return read.is_object() && read.contains("address");
+    }
+
     static FileIdentity From(const std::string& note)
     {
         const json read = json::parse(note, nullptr, false);
@@ -109,9 +116,10 @@ public:
 
     SaveResult Run()
     {
-        part_ = host_.OpenPartFile(order_.target);
-        if (!part_)
-            return Failed(SaveFault::CannotWrite);
+        OpenedPart opened = host_.OpenPartFile(order_.target, FileIdentity::IsNote);
+        if (!opened.part)
+            return Failed(opened.inUse ? SaveFault::InUse : FaultOf(opened.fault));
+        part_ = std::move(opened.part);
         identity_ = FileIdentity::From(part_->Note());
         if (identity_.address != KeptAddress() || part_->Size() == 0)
             StartAgain(FileIdentity {KeptAddress(), {}, {}, {}});
@@ -120,12 +128,13 @@ public:
             return Failed(SaveFault::Expired);
         std::chrono::milliseconds pause = FirstPause;
         for (int failures = 0;;) {
+            if (diskFault_ != FileFault::None)
+                return Failed(FaultOf(diskFault_));
             const StreamedAnswer answer = Ask();
             if (Stopping())
                 return End();
             if (diskFault_ != FileFault::None)
-                return Failed(
-                    diskFault_ == FileFault::DiskFull ? SaveFault::DiskFull : SaveFault::CannotWrite);
+                return Failed(FaultOf(diskFault_));
             status_ = answer.status;
             if (restartNow_) {
                 restartNow_ = false;
@@ -195,16 +204,13 @@ private:
         }
         total_ = total;
         identity_ = FileIdentity {KeptAddress(), AsKept(head.entityTag), AsKept(head.lastModified), total};
-        if (head.status == 206)
-            part_->WriteNote(identity_.Note());
-        else
-            part_->Restart(identity_.Note());
-        return true;
+        Record(head.status == 206 ? part_->WriteNote(identity_.Note()) : part_->Restart(identity_.Note()));
+        return diskFault_ == FileFault::None;
     }
 
     bool Keep(const char* data, std::size_t length)
     {
-        diskFault_ = part_->Append(data, length);
+        Record(part_->Append(data, length));
         progress_(SaveProgress {part_->Size(), total_});
         return diskFault_ == FileFault::None;
     }
@@ -212,7 +218,20 @@ private:
     void StartAgain(const FileIdentity& identity)
     {
         identity_ = identity;
-        part_->Restart(identity.Note());
+        Record(part_->Restart(identity.Note()));
+    }
+
+    // A part file whose bytes or note could not be written ends the save: without its note, a
+    // later save could not go on from it.
+    void Record(FileFault fault)
+    {
+        if (diskFault_ == FileFault::None)
+            diskFault_ = fault;
+    }
+
+    static SaveFault FaultOf(FileFault fault)
+    {
+        return fault == FileFault::DiskFull ? SaveFault::DiskFull : SaveFault::CannotWrite;
     }
 
     bool Refresh()
@@ -225,7 +244,7 @@ private:
             return false;
         address_ = *fresh;
         identity_.address = KeptAddress();
-        part_->WriteNote(identity_.Note());
+        Record(part_->WriteNote(identity_.Note()));
         return true;
     }
 
@@ -243,7 +262,7 @@ private:
             return Failed(SaveFault::ConnectionLost);
         const FileFault fault = part_->Finish();
         if (fault != FileFault::None)
-            return Failed(fault == FileFault::DiskFull ? SaveFault::DiskFull : SaveFault::CannotWrite);
+            return Failed(FaultOf(fault));
         return {SaveState::Done, SaveFault::None, status_};
     }
 
@@ -287,10 +306,11 @@ Utf8 FaultWords(SaveFault fault, long status)
 {
     switch (fault) {
     case SaveFault::DiskFull: return {"磁盘空间不足"};
-    case SaveFault::Refused: return {"服务器拒绝 (403)"};
+    case SaveFault::Refused: return {"服务器拒绝 (403)，请重新播放该页面后再保存"};
     case SaveFault::Expired: return {"地址已失效，请重新播放该页面后再保存"};
     case SaveFault::ConnectionLost: return {"网络中断"};
     case SaveFault::CannotWrite: return {"无法写入文件"};
+    case SaveFault::InUse: return {"该文件正在下载中，请选择其他文件名"};
     case SaveFault::Other:
         return {status ? "服务器的回答无法使用 (" + std::to_string(status) + ")" : std::string("网络错误")};
     case SaveFault::None: break;

@@ -29,7 +29,8 @@ enum class SaveFault {
     Refused, // 403
     Expired, // 404, 410, or past the address's deadline
     ConnectionLost, // broke off, and broke off again at every try
-    CannotWrite, // the part file could not be opened or written
+    CannotWrite, // the part file or its note could not be opened or written
+    InUse, // another save writes the part file
     Other, // any other status or failure
 };
 
@@ -46,7 +47,8 @@ struct SaveResult {
 // already in the part file, with a Range request; the part file is started again from nothing when the server
 // sends the whole file, answers 416, or describes another file (its ETag, Last-Modified or size, or the
 // address less its query, differ from the note kept beside the part file). A full disk keeps the part file,
-// so that a later save goes on from it.
+// so that a later save goes on from it; a part file or note that cannot be written ends the save. A part file
+// that another program left is never touched, and one that another save writes ends the save at once.
 SaveResult SaveFile(Host& host, const SaveOrder& order,
     const std::function<void(const SaveProgress&)>& progress, const std::function<SaveStop()>& stop);
 

@@ -3,12 +3,14 @@
 #include "downloads/SaveFile.h"
 #include "platform/desktop/MediaPlayer.h"
 #include "platform/desktop/SavesWindow.h"
+#include "platform/files/DiskPartFile.h"
 #include "support/FakeService.h"
 #include "support/Modal.h"
 #include "support/RealWindow.h"
 #include "support/SmallFilesystem.h"
 #include "support/UrlRecorder.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -25,9 +27,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <semaphore>
+#include <thread>
 
 namespace {
 
@@ -64,11 +69,13 @@ protected:
         return route;
     }
 
-    SaveResult Save(RealWindow& program, const std::string& address, const std::filesystem::path& target)
+    SaveResult Save(
+        RealWindow& program, const std::string& address, const std::filesystem::path& target,
+        const std::function<void(const SaveProgress&)>& progress = [](const SaveProgress&) {},
+        const std::function<SaveStop()>& stop = [] { return SaveStop::No; })
     {
         const SaveOrder order {address, "https://www.bilibili.com/", "Browser/2", target, nullptr};
-        return SaveFile(
-            program.host(), order, [](const SaveProgress&) {}, [] { return SaveStop::No; });
+        return SaveFile(program.host(), order, progress, stop);
     }
 
     Bytes video;
@@ -93,6 +100,67 @@ TEST_F(SaveVideo, AConnectionDroppedPartWayIsTakenUpAndTheFileIsRightByteForByte
     for (const FakeService::Request& request : service.Requests())
         ranges += request.headers.contains("range") ? 1 : 0;
     EXPECT_EQ(ranges, 3) << "6 MB in pieces of 2 MB";
+}
+
+// Two saves to one file at once would both append to one part file, and the file made of it would
+// differ from the server's.
+TEST_F(SaveVideo, ASecondSaveToTheFileThatASaveWritesFailsSayingSoAndTheFirstEndsRight)
+{
+    FakeService service({{"/v.mp4", Route({{"rate", 3'000'000}})}});
+    RealWindow program(service);
+    QTemporaryDir folder;
+    const std::filesystem::path target = folder.filePath("video.mp4").toStdString();
+    std::atomic<bool> begun = false;
+    SaveResult first;
+    std::thread saving([&] {
+        first = Save(program, service.Url("/v.mp4"), target, [&](const SaveProgress&) { begun = true; });
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return begun.load(); }, 10'000));
+    const SaveResult second = Save(program, service.Url("/v.mp4"), target);
+    saving.join();
+    EXPECT_EQ(second, (SaveResult {SaveState::Failed, SaveFault::InUse, 0}));
+    EXPECT_EQ(first.end, SaveState::Done);
+    EXPECT_EQ(Read(target), video);
+    EXPECT_EQ(service.Requests().size(), 1u) << "the second asked for nothing";
+}
+
+// A long name needs its part file's note to fit beside it too; without the note, a save stopped
+// by the program's closing starts again from nothing the next time.
+TEST_F(SaveVideo, ASaveToATargetOfALongNameIsTakenUpWhereItStoppedAfterTheProgramsClosing)
+{
+    FakeService service({{"/v.mp4", Route()}});
+    RealWindow program(service);
+    QTemporaryDir folder;
+    std::string name;
+    for (int character = 0; character < 80; ++character)
+        name += "视";
+    const std::filesystem::path target = folder.filePath(QString::fromStdString(name + ".mp4")).toStdString();
+    std::uint64_t kept = 0;
+    EXPECT_EQ(Save(
+                  program, service.Url("/v.mp4"), target, [&](const SaveProgress& now) { kept = now.done; },
+                  [&] { return kept >= 1'000'000 ? SaveStop::KeepWhatCame : SaveStop::No; })
+                  .end,
+        SaveState::Stopped);
+    ASSERT_GE(kept, 1'000'000u);
+
+    EXPECT_EQ(Save(program, service.Url("/v.mp4"), target).end, SaveState::Done);
+    EXPECT_EQ(Read(target), video);
+    const auto requests = service.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_TRUE(requests.back().headers.contains("range")) << "taken up, not started again";
+}
+
+TEST_F(SaveVideo, APartFileWhoseNoteCannotBeWrittenFailsTheSaveInWords)
+{
+    FakeService service({{"/v.mp4", Route()}});
+    RealWindow program(service);
+    QTemporaryDir folder;
+    const std::filesystem::path target = folder.filePath("video.mp4").toStdString();
+    std::filesystem::create_directory(target.string() + ".part.note.new"); // in the way of the note
+    const SaveResult result = Save(program, service.Url("/v.mp4"), target);
+    EXPECT_EQ(result.fault, SaveFault::CannotWrite);
+    EXPECT_EQ(FaultWords(result.fault, result.status).bytes, "无法写入文件");
+    EXPECT_FALSE(std::filesystem::exists(target));
 }
 
 TEST_F(SaveVideo, WithoutTheSitesReferrerTheServerRefusesAndNoFileIsMade)
@@ -175,8 +243,8 @@ SavesWindow* StartSaving(RealWindow& program, const QString& folder, const QStri
     SaveAsInNextDialog(folder, name);
     SaveVideoAction(*program.window)->trigger();
     SavesWindow* saves = TheSavesWindow();
-    const bool showing
-        = saves != nullptr && QTest::qWaitFor([&] { return saves->Rows()[0][2].endsWith(" / 6.0 MB"); }, 10'000);
+    const bool showing = saves != nullptr
+        && QTest::qWaitFor([&] { return saves->Rows()[0][2].endsWith(" / 6.0 MB"); }, 10'000);
     return showing ? saves : nullptr;
 }
 
@@ -313,7 +381,8 @@ TEST_F(SaveVideo, TheDownloadBoxAndThePlayersPictureOfferTheSaveInTheirMenusOnce
     const QString entry = QString::fromUtf8("保存视频…");
 
     for (QWidget* widget : {box, picture})
-        EXPECT_TRUE(ContextMenuOf(widget).contains(entry + " (disabled)")) << widget->metaObject()->className();
+        EXPECT_TRUE(ContextMenuOf(widget).contains(entry + " (disabled)"))
+            << widget->metaObject()->className();
     EXPECT_TRUE(program.Play("BV117411r7R1").isEmpty());
     for (QWidget* widget : {box, picture})
         EXPECT_TRUE(ContextMenuOf(widget).contains(entry)) << widget->metaObject()->className();
@@ -340,8 +409,9 @@ TEST_F(SaveVideo, ASlowServerLeavesTheWindowWorkingAndCancelEndsTheSaveAndDropsW
 
     const auto detailsAsked = [&] {
         const auto requests = service.Requests();
-        return std::count_if(requests.begin(), requests.end(),
-            [](const FakeService::Request& request) { return request.target.starts_with("/x/web-interface/view"); });
+        return std::count_if(requests.begin(), requests.end(), [](const FakeService::Request& request) {
+            return request.target.starts_with("/x/web-interface/view");
+        });
     };
     const auto before = detailsAsked();
     EXPECT_TRUE(program.PlayBesideOtherWork("BV117411r7R1")) << "another Play while the save runs";
@@ -361,6 +431,191 @@ TEST_F(SaveVideo, ASlowServerLeavesTheWindowWorkingAndCancelEndsTheSaveAndDropsW
     EXPECT_TRUE(saves->RetryButton()->isEnabled());
 }
 
+// What a screen reader hears of `widget` and of everything in it.
+QStringList HeardIn(QWidget* widget)
+{
+    QStringList heard;
+    const std::function<void(QAccessibleInterface*, int)> listen
+        = [&](QAccessibleInterface* part, int depth) {
+              if (part == nullptr || depth > 6)
+                  return;
+              heard << part->text(QAccessible::Name);
+              for (int child = 0; child < part->childCount(); ++child)
+                  listen(part->child(child), depth + 1);
+          };
+    listen(QAccessible::queryAccessibleInterface(widget), 0);
+    return heard;
+}
+
+// Answers each save dialog that opens with the next of `names` in `folder`, and each message box
+// with OK, keeping what it said on screen and to a screen reader.
+class DialogAnswers {
+public:
+    DialogAnswers(const QString& folder, QStringList names)
+    {
+        QObject::connect(&poll_, &QTimer::timeout, [this, folder, names] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                shown << box->text();
+                heard << HeardIn(box);
+                box->button(QMessageBox::Ok)->click();
+            } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && dialog->isVisible()) {
+                if (answered >= names.size()) {
+                    dialog->reject();
+                    return;
+                }
+                dialog->setDirectory(folder);
+                dialog->findChild<QLineEdit*>("fileNameEdit")->setText(names[answered++]);
+                static_cast<QDialog*>(dialog)->accept();
+            }
+        });
+        poll_.start(10);
+    }
+
+    QStringList shown;
+    QStringList heard;
+    qsizetype answered = 0; // dialogs
+
+private:
+    QTimer poll_;
+};
+
+TEST_F(SaveVideo, TheSaveDialogRefusesAFileThatASaveWritesHereOrInAnotherCopyOfTheProgramAndAsksAgain)
+{
+    FakeService service(MainSiteRoutes(Route({{"rate", 200'000}})));
+    RealWindow program(service);
+    QTemporaryDir folder;
+    SavesWindow* saves = StartSaving(program, folder.path(), "slow.mp4");
+    ASSERT_NE(saves, nullptr);
+    // Another copy of the program holds the part file of this one.
+    const OpenedPart elsewhere = OpenDiskPartFile(
+        folder.filePath("elsewhere.mp4").toStdString(), [](const std::string&) { return true; });
+    ASSERT_NE(elsewhere.part, nullptr);
+
+    const QString refusal = QString::fromUtf8("该文件正在下载中，请选择其他文件名");
+    for (const QString& busy : {QString("slow.mp4"), QString("elsewhere.mp4")}) {
+        SCOPED_TRACE(busy.toStdString());
+        const DialogAnswers answers(folder.path(), {busy, "free.mp4"});
+        const auto chosen = program.host().AskSaveFilePath(
+            Control::通用对话框, Utf8 {"保存视频"}, folder.filePath("proposed.mp4").toStdString());
+        EXPECT_EQ(chosen, std::filesystem::path(folder.filePath("free.mp4").toStdString()));
+        EXPECT_EQ(answers.shown, QStringList {refusal});
+        EXPECT_TRUE(answers.heard.contains(refusal)) << answers.heard.join('|').toStdString();
+        EXPECT_EQ(answers.answered, 2);
+    }
+    EXPECT_EQ(saves->Rows().size(), 1u);
+    EXPECT_EQ(saves->Rows()[0][5], QString::fromUtf8("进行中"));
+}
+
+TEST_F(SaveVideo, ASecondCtrlSOfTheVideoAndARetryOntoAFileBeingSavedGoToTheRowThatIsThere)
+{
+    // Refused first, so that a row of the file ends failed; then served slowly.
+    FakeService service(MainSiteRoutes(Route({{"referer", "https://elsewhere.example/"}})));
+    RealWindow program(service);
+    QTemporaryDir folder;
+    EXPECT_TRUE(program.Play("BV117411r7R1").isEmpty());
+    SaveAsInNextDialog(folder.path(), "video.mp4");
+    SaveVideoAction(*program.window)->trigger();
+    SavesWindow* saves = TheSavesWindow();
+    ASSERT_NE(saves, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saves->Rows().size() == 1 && !saves->Busy(); }, 10'000));
+
+    service.SetRoutes(MainSiteRoutes(Route({{"rate", 200'000}})));
+    {
+        const DialogAnswers answers(folder.path(), {"video.mp4"});
+        SaveVideoAction(*program.window)->trigger();
+        EXPECT_EQ(answers.answered, 1) << "the failed row writes nothing: the dialog asks";
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saves->Rows().size() == 2 && saves->Busy(); }, 10'000));
+
+    saves->Select(0);
+    ASSERT_TRUE(saves->RetryButton()->isEnabled());
+    QTest::mouseClick(saves->RetryButton(), Qt::LeftButton);
+    EXPECT_TRUE(saves->CancelButton()->isEnabled()) << "the row of the save under way is selected";
+    EXPECT_TRUE(saves->Rows()[0][5].startsWith(QString::fromUtf8("失败：")));
+
+    saves->Select(0);
+    saves->hide();
+    {
+        const DialogAnswers answers(folder.path(), {"again.mp4"});
+        program.window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(program.window));
+        QTest::keyClick(program.window, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(answers.answered, 0) << "no dialog for a video being saved";
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(saves->isVisible());
+    EXPECT_TRUE(saves->CancelButton()->isEnabled());
+    EXPECT_EQ(saves->Rows().size(), 2u);
+    EXPECT_EQ(saves->Rows()[1][5], QString::fromUtf8("进行中"));
+    EXPECT_FALSE(std::filesystem::exists(folder.filePath("again.mp4.part").toStdString()));
+}
+
+// The job of a save can begin while its row still shows 等待中, before the window has heard of it;
+// a cancel then must wait for the job to end rather than let the row be run again beside it.
+TEST(SavesWindowCancel, ASaveCancelledJustAsItBeginsEndsOnlyOnceItsJobHasEnded)
+{
+    QWidget main;
+    BackgroundWork work(main);
+    SavesWindow saves(work);
+    std::atomic<int> running = 0;
+    std::atomic<int> mostAtOnce = 0;
+    std::binary_semaphore begun(0);
+    std::binary_semaphore release(0);
+    saves.Add(
+        {"/videos/v.mp4", "v", [&](const auto&, const auto& stop) {
+             mostAtOnce = std::max(mostAtOnce.load(), ++running);
+             begun.release();
+             release.acquire(); // a network read that notices the cancel late
+             --running;
+             return SaveEnding {stop() == SaveStop::Cancel ? SaveState::Cancelled : SaveState::Stopped, {}};
+         }});
+    begun.acquire(); // the window has not yet handled the job's news
+    ASSERT_EQ(saves.Rows()[0][5], QString::fromUtf8("等待中"));
+    saves.Select(0);
+    // Clicked without handling the window's events in between.
+    saves.CancelButton()->click();
+    EXPECT_TRUE(saves.Busy()) << "its job still runs";
+    EXPECT_FALSE(saves.RetryButton()->isEnabled());
+    saves.RetryButton()->click();
+
+    release.release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return saves.Rows()[0][5] == QString::fromUtf8("已取消"); }, 10'000));
+    EXPECT_FALSE(saves.Busy());
+    EXPECT_EQ(mostAtOnce.load(), 1);
+    work.Stop();
+}
+
+// However a second save of one file reaches the window, it never runs beside the first.
+TEST(SavesWindowCancel, ASecondSaveOfAFileThatASaveWritesGoesToThatRowAndNeverRuns)
+{
+    QWidget main;
+    BackgroundWork work(main);
+    SavesWindow saves(work);
+    std::atomic<int> runs = 0;
+    std::binary_semaphore release(0);
+    const auto waiting = [&](const auto&, const auto&) {
+        ++runs;
+        release.acquire();
+        return SaveEnding {SaveState::Done, {}};
+    };
+    saves.Add({"/videos/v.mp4", "first", waiting});
+    saves.Add({"/videos/other.mp4", "other", [](const auto&, const auto&) {
+                   return SaveEnding {SaveState::Done, {}};
+               }});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saves.Rows()[1][5] == QString::fromUtf8("已完成"); }, 10'000));
+    saves.Select(1);
+    ASSERT_FALSE(saves.CancelButton()->isEnabled());
+
+    saves.Add({"/videos/v.mp4", "second", waiting});
+    EXPECT_EQ(saves.Rows().size(), 2u);
+    EXPECT_TRUE(saves.CancelButton()->isEnabled()) << "the row of the save under way is selected";
+    release.release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !saves.Busy(); }, 10'000));
+    EXPECT_EQ(runs.load(), 1);
+    work.Stop();
+}
+
 TEST_F(SaveVideo, RetryAfterARefusalSavesOnceTheServerAgreesAndTheFolderOpens)
 {
     // The file server wants a referrer the program does not send: refused, and refused again
@@ -374,7 +629,9 @@ TEST_F(SaveVideo, RetryAfterARefusalSavesOnceTheServerAgreesAndTheFolderOpens)
     SavesWindow* saves = TheSavesWindow();
     ASSERT_NE(saves, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !saves->Busy(); }, 10'000));
-    EXPECT_EQ(saves->Rows()[0][5], QString::fromUtf8("失败：服务器拒绝 (403)"));
+    const QString refused = QString::fromUtf8("失败：服务器拒绝 (403)，请重新播放该页面后再保存");
+    EXPECT_EQ(saves->Rows()[0][5], refused);
+    EXPECT_TRUE(HeardIn(saves).contains(refused)) << "a screen reader reads the advice too";
     EXPECT_FALSE(std::filesystem::exists(folder.filePath("video.mp4").toStdString()));
 
     service.SetRoutes(MainSiteRoutes(Route()));

@@ -12,6 +12,7 @@ using testing::IsEmpty;
 
 const std::string Address = "https://upos-sz-mirrorcos.bilivideo.com/v.mp4?deadline=1766003600&upsig=abc";
 const std::filesystem::path Target = "/videos/v.mp4";
+const std::filesystem::path Part = FakeDisk::PartOf(Target);
 
 Bytes FileOf(std::size_t size)
 {
@@ -85,7 +86,7 @@ struct Save {
     {
         return host.Disk().files.contains(Target) ? &host.Disk().files.at(Target) : nullptr;
     }
-    bool PartKept() { return host.Disk().parts.contains(Target); }
+    bool PartKept() { return host.Disk().parts.contains(Part); }
 };
 
 const SaveResult Done {SaveState::Done, SaveFault::None, 200};
@@ -129,7 +130,7 @@ TEST(SaveFile, GivesUpAfterFiveBreaksAndKeepsWhatCame)
     EXPECT_EQ(save.host.StreamedRequests().size(), 6u);
     EXPECT_EQ(save.Saved(), nullptr);
     EXPECT_TRUE(save.PartKept());
-    EXPECT_EQ(save.host.Disk().parts.at(Target).bytes.size(), 600'000u);
+    EXPECT_EQ(save.host.Disk().parts.at(Part).bytes.size(), 600'000u);
 
     // A later save of the same address to the same file goes on from there.
     save.host.AnswerStreamed(Address, Serving());
@@ -163,7 +164,7 @@ TEST(SaveFile, StartsAgainFromNothingWhenTheServerSendsTheWholeFileOr416OrAnothe
     }
 
     Save beyond;
-    beyond.host.Disk().parts[Target]
+    beyond.host.Disk().parts[Part]
         = {FileOf(2'000'000), R"({"address":"https://upos-sz-mirrorcos.bilivideo.com/v.mp4"})"};
     beyond.host.AnswerStreamed(Address, Serving());
     EXPECT_EQ(beyond.Run().end, SaveState::Done);
@@ -187,7 +188,7 @@ TEST(SaveFile, WhateverTheServersHeadHoldsThePartFileEndsAsTheFileItServed)
     EXPECT_EQ(save.Ranges().back(), "bytes=300000-") << "the same tag read back from the note";
 
     Save empty;
-    empty.host.Disk().parts[Target]
+    empty.host.Disk().parts[Part]
         = {FileOf(5), R"({"address":"https://upos-sz-mirrorcos.bilivideo.com/v.mp4"})"};
     StreamedReply nothing = Serving(Bytes());
     nothing.honoursRange = false;
@@ -199,7 +200,7 @@ TEST(SaveFile, WhateverTheServersHeadHoldsThePartFileEndsAsTheFileItServed)
 TEST(SaveFile, APartFileOfAnotherAddressIsNotTakenUp)
 {
     Save save;
-    save.host.Disk().parts[Target] = {FileOf(500'000), R"({"address":"https://other.example/x.mp4"})"};
+    save.host.Disk().parts[Part] = {FileOf(500'000), R"({"address":"https://other.example/x.mp4"})"};
     save.host.AnswerStreamed(Address, Serving());
     EXPECT_EQ(save.Run().end, SaveState::Done);
     EXPECT_THAT(save.Ranges(), ElementsAre(""));
@@ -210,11 +211,64 @@ TEST(SaveFile, APartFileOfAnotherAddressIsNotTakenUp)
 TEST(SaveFile, ANoteWhoseMembersAreOfAnotherKindDescribesNoFile)
 {
     Save save;
-    save.host.Disk().parts[Target] = {FileOf(500'000), R"({"address":201156792,"etag":[1],"last-modified":{}})"};
+    save.host.Disk().parts[Part]
+        = {FileOf(500'000), R"({"address":201156792,"etag":[1],"last-modified":{}})"};
     save.host.AnswerStreamed(Address, Serving());
     EXPECT_EQ(save.Run().end, SaveState::Done);
     EXPECT_THAT(save.Ranges(), ElementsAre(""));
     EXPECT_EQ(*save.Saved(), Video);
+}
+
+// Another program's part file of the target's name: without a note, or with a note that is none
+// of the program's. It is left as it was whether the save ends whole or cancelled.
+TEST(SaveFile, APartFileThatAnotherProgramLeftIsNeverTouchedAndTheSaveTakesTheNextName)
+{
+    const FakeDisk::Part anothers {FileOf(300'000), ""};
+    for (const auto& [what, foreign] : {std::pair {"no note", anothers},
+             std::pair {"another note", FakeDisk::Part {FileOf(300'000), R"({"file":"v.mp4","got":300000})"}},
+             std::pair {"a note of no JSON", FakeDisk::Part {FileOf(300'000), "v.mp4 300000"}}}) {
+        SCOPED_TRACE(what);
+        Save done;
+        done.host.Disk().parts[Part] = foreign;
+        done.host.AnswerStreamed(Address, Serving());
+        EXPECT_EQ(done.Run(), Done);
+        EXPECT_THAT(done.Ranges(), ElementsAre("")) << "nothing taken up from another's bytes";
+        EXPECT_EQ(*done.Saved(), Video) << "under the chosen name";
+        ASSERT_TRUE(done.PartKept());
+        EXPECT_EQ(done.host.Disk().parts.at(Part).bytes, foreign.bytes);
+        EXPECT_EQ(done.host.Disk().parts.at(Part).note, foreign.note);
+        EXPECT_EQ(done.host.Disk().parts.size(), 1u) << "the save's own part file became the target";
+
+        Save cancelled;
+        cancelled.host.Disk().parts[Part] = foreign;
+        cancelled.host.AnswerStreamed(Address, Serving());
+        EXPECT_EQ(cancelled.RunEndingAfterThreeReports(SaveStop::Cancel).end, SaveState::Cancelled);
+        EXPECT_EQ(cancelled.host.Disk().parts.at(Part).bytes, foreign.bytes);
+        EXPECT_EQ(cancelled.host.Disk().parts.size(), 1u);
+    }
+
+    // A part file of the second name that the save left before is taken up.
+    Save resumed;
+    resumed.host.Disk().parts[Part] = anothers;
+    resumed.host.Disk().parts[FakeDisk::PartOf(Target, 2)]
+        = {FileOf(400'000), R"({"address":"https://upos-sz-mirrorcos.bilivideo.com/v.mp4"})"};
+    resumed.host.AnswerStreamed(Address, Serving());
+    EXPECT_EQ(resumed.Run().end, SaveState::Done);
+    EXPECT_THAT(resumed.Ranges(), ElementsAre("bytes=400000-"));
+    EXPECT_EQ(*resumed.Saved(), Video);
+}
+
+TEST(SaveFile, APartFileThatAnotherSaveWritesIsLeftAloneAndTheSaveFailsSayingSo)
+{
+    Save save;
+    save.host.Disk().parts[Part]
+        = {FileOf(100'000), R"({"address":"https://upos-sz-mirrorcos.bilivideo.com/v.mp4"})"};
+    save.host.Disk().locked.insert(Part);
+    save.host.AnswerStreamed(Address, Serving());
+    EXPECT_EQ(save.Run(), (SaveResult {SaveState::Failed, SaveFault::InUse, 0}));
+    EXPECT_THAT(save.host.StreamedRequests(), IsEmpty());
+    EXPECT_EQ(save.host.Disk().parts.at(Part).bytes.size(), 100'000u);
+    EXPECT_EQ(save.Saved(), nullptr);
 }
 
 TEST(SaveFile, AnAddressRefusedOrExpiredIsAskedForAfreshOnceAndTheSaveGoesOn)
@@ -268,7 +322,7 @@ TEST(SaveFile, AFullDiskFailsTheSaveAndKeepsThePartFileForALaterTry)
     save.host.AnswerStreamed(Address, Serving());
     EXPECT_EQ(save.Run().fault, SaveFault::DiskFull);
     EXPECT_EQ(save.Saved(), nullptr);
-    EXPECT_EQ(save.host.Disk().parts.at(Target).bytes.size(), 700'000u);
+    EXPECT_EQ(save.host.Disk().parts.at(Part).bytes.size(), 700'000u);
     EXPECT_EQ(save.host.StreamedRequests().size(), 1u) << "not retried against a full disk";
 
     save.host.Disk().free = 10'000'000;
@@ -312,7 +366,9 @@ TEST(SaveFile, OtherAnswersAndFailuresEndTheSaveWithWordsAUserUnderstands)
     EXPECT_EQ(unopened.Run().fault, SaveFault::CannotWrite);
 
     EXPECT_EQ(FaultWords(SaveFault::DiskFull, 0).bytes, "磁盘空间不足");
-    EXPECT_EQ(FaultWords(SaveFault::Refused, 403).bytes, "服务器拒绝 (403)");
+    EXPECT_EQ(FaultWords(SaveFault::Refused, 403).bytes, "服务器拒绝 (403)，请重新播放该页面后再保存");
+    EXPECT_EQ(FaultWords(SaveFault::Expired, 404).bytes, "地址已失效，请重新播放该页面后再保存");
+    EXPECT_EQ(FaultWords(SaveFault::InUse, 0).bytes, "该文件正在下载中，请选择其他文件名");
     EXPECT_EQ(FaultWords(SaveFault::ConnectionLost, 0).bytes, "网络中断");
     EXPECT_EQ(FaultWords(SaveFault::Other, 500).bytes, "服务器的回答无法使用 (500)");
 }

@@ -20,8 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // another file is told apart by its note, which the fuzzed note may or may not match.
     const auto keptLength
         = std::min<std::size_t>(static_cast<unsigned char>(input.SmallNumber()), served.size());
-    host.Disk().parts[target]
-        = {Bytes(served.begin(), served.begin() + static_cast<std::ptrdiff_t>(keptLength)), note};
+    const FakeDisk::Part left {
+        Bytes(served.begin(), served.begin() + static_cast<std::ptrdiff_t>(keptLength)), note};
+    const std::filesystem::path leftAt = FakeDisk::PartOf(target);
+    host.Disk().parts[leftAt] = left;
     host.Disk().free = static_cast<std::size_t>(static_cast<unsigned char>(input.SmallNumber())) * 97 + 1;
     for (int turn = 0; turn < 8; ++turn) {
         StreamedReply reply;
@@ -53,6 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     else
         Require(!host.Disk().files.contains(target));
     Require(host.StreamedRequests().size() <= 16);
+    // A part file that the save did not take up, being another program's, is as it was.
+    const bool leftAlone = host.Disk().parts.contains(FakeDisk::PartOf(target, 2))
+        || (result.end == SaveState::Done && host.Disk().parts.contains(leftAt));
+    if (leftAlone)
+        Require(host.Disk().parts.at(leftAt).bytes == left.bytes
+            && host.Disk().parts.at(leftAt).note == left.note);
 
     const std::string name
         = ProposedFileName({note, static_cast<int>(served.size() % 3), file, address + file});

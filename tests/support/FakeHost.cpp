@@ -278,9 +278,10 @@ std::optional<std::size_t> RangeStart(const WebRequest& request)
 
 class FakePartFile : public PartFile {
 public:
-    FakePartFile(FakeDisk& disk, std::filesystem::path target)
+    FakePartFile(FakeDisk& disk, std::filesystem::path target, std::filesystem::path part)
         : disk_(disk)
         , target_(std::move(target))
+        , part_(std::move(part))
     {
     }
 
@@ -307,17 +308,17 @@ public:
     FileFault Finish() override
     {
         disk_.files[target_] = Part().bytes;
-        disk_.parts.erase(target_);
+        disk_.parts.erase(part_);
         return FileFault::None;
     }
     void Remove() override
     {
         Release(Part().bytes.size());
-        disk_.parts.erase(target_);
+        disk_.parts.erase(part_);
     }
 
 private:
-    FakeDisk::Part& Part() const { return disk_.parts[target_]; }
+    FakeDisk::Part& Part() const { return disk_.parts[part_]; }
     void Release(std::size_t bytes)
     {
         disk_.free = disk_.free > SIZE_MAX - bytes ? SIZE_MAX : disk_.free + bytes;
@@ -325,6 +326,7 @@ private:
 
     FakeDisk& disk_;
     std::filesystem::path target_;
+    std::filesystem::path part_;
 };
 
 } // namespace
@@ -389,11 +391,18 @@ StreamedAnswer FakeHost::HttpGetStreamed(
     return answer;
 }
 
-std::unique_ptr<PartFile> FakeHost::OpenPartFile(const std::filesystem::path& target)
+OpenedPart FakeHost::OpenPartFile(
+    const std::filesystem::path& target, const std::function<bool(const std::string& note)>& isOurs)
 {
     if (!disk_.opens)
-        return nullptr;
-    return std::make_unique<FakePartFile>(disk_, target);
+        return {nullptr, false, FileFault::Other};
+    for (int number = 1;; ++number) {
+        const std::filesystem::path part = FakeDisk::PartOf(target, number);
+        if (disk_.locked.contains(part))
+            return {nullptr, true};
+        if (!disk_.parts.contains(part) || isOurs(disk_.parts.at(part).note))
+            return {std::make_unique<FakePartFile>(disk_, target, part)};
+    }
 }
 
 SecretRead FakeHost::ReadSecret(const std::string& name)

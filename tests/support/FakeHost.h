@@ -2,6 +2,7 @@
 
 #include "core/Host.h"
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <ostream>
@@ -19,7 +20,9 @@ struct StreamedReply {
     WebFailure failure = WebFailure::None; // no answer at all, for this reason
 };
 
-// The part files of saves and the files they become, with room for `free` more bytes.
+// The part files of saves, by their names, and the files they become, with room for `free` more
+// bytes. A part file whose note is none of the save's is another program's, and a save takes the
+// next name; one `locked` is written by another save.
 struct FakeDisk {
     struct Part {
         Bytes bytes;
@@ -27,8 +30,17 @@ struct FakeDisk {
     };
     std::map<std::filesystem::path, Part> parts;
     std::map<std::filesystem::path, Bytes> files;
+    std::set<std::filesystem::path> locked;
     std::size_t free = std::size_t(-1);
     bool opens = true;
+
+    // The `number`th name of a part file of `target` (from 1): "<target>.part", "<target>.2.part"...
+    static std::filesystem::path PartOf(const std::filesystem::path& target, int number = 1)
+    {
+        std::filesystem::path part = target;
+        part += (number == 1 ? std::string() : "." + std::to_string(number)) + ".part";
+        return part;
+    }
 };
 
 // Which of the Host's two kinds of text a control or a message was last written in.
@@ -172,6 +184,12 @@ public:
     std::filesystem::path VideoFolder() override { return "/home/user/Videos"; }
     std::filesystem::path DocumentFolder() override { return "/home/user/Documents"; }
     void StartSave(SaveTask task) override { saves_.push_back(std::move(task)); }
+    // Every save started here counts as going.
+    bool ShowSaveOf(const std::string& file) override
+    {
+        return std::any_of(
+            saves_.begin(), saves_.end(), [&](const SaveTask& task) { return task.file == file; });
+    }
     bool SetClipboardText(const Text& text) override;
     bool SetClipboardText(const Utf8& text) override { return SetClipboardText(text.bytes); }
     FileFault WriteFile(const std::filesystem::path& path, const Bytes& bytes) override;
@@ -188,7 +206,8 @@ public:
     bool WriteCacheFile(const std::string& name, const Bytes& bytes) override;
     StreamedAnswer HttpGetStreamed(
         const WebRequest& request, const BodyReceiver& receive, const std::function<bool()>& goOn) override;
-    std::unique_ptr<PartFile> OpenPartFile(const std::filesystem::path& target) override;
+    OpenedPart OpenPartFile(const std::filesystem::path& target,
+        const std::function<bool(const std::string& note)>& isOurs) override;
     void StartSignIn(SignInTask task) override { signIns_.push_back(std::move(task)); }
     void ShowAccount(const AccountView& view) override { accountViews_.push_back(view); }
     SecretRead ReadSecret(const std::string& name) override;

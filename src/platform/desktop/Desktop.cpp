@@ -69,7 +69,7 @@ struct Desktop::Parts {
             work.StartCommentWork({.run = std::move(handler), .cancel = [this] { host.CancelPlay(); }});
         });
         window.OnAccountWork([this](std::function<void()> handler) { StartAccountWork(std::move(handler)); });
-        host.OnSaveWanted([this](SaveTask task) { saves.Add(std::move(task)); });
+        host.ListSavesIn(saves);
         host.OnSignInWanted([this](SignInTask task) { signIn.Start(std::move(task)); });
     }
 

@@ -9,6 +9,7 @@
 #include "platform/desktop/MediaPlayer.h"
 #include "platform/desktop/PictureBox.h"
 #include "platform/desktop/QtText.h"
+#include "platform/desktop/SavesWindow.h"
 #include "platform/files/DiskPartFile.h"
 
 #include <QApplication>
@@ -413,7 +414,8 @@ std::optional<std::filesystem::path> QtHost::AskSaveFilePath(
     return AskSavePath(dialog, QString::fromStdString(title.bytes), PathToQString(proposed));
 }
 
-// The form's dialog asks before replacing a file (QFileDialog does unless told otherwise).
+// The form's dialog asks before replacing a file (QFileDialog does unless told otherwise); a
+// file that a save writes, here or in another copy of the program, is refused and asked again.
 std::optional<std::filesystem::path> QtHost::AskSavePath(
     Control dialog, const QString& title, const QString& proposed)
 {
@@ -429,9 +431,17 @@ std::optional<std::filesystem::path> QtHost::AskSavePath(
             fileDialog->setDirectory(file.absolutePath());
             fileDialog->selectFile(file.fileName());
         }
-        if (fileDialog->exec() != QDialog::Accepted || fileDialog->selectedFiles().isEmpty())
-            return std::nullopt;
-        return std::filesystem::path(fileDialog->selectedFiles().constFirst().toStdU16String());
+        for (;;) {
+            if (fileDialog->exec() != QDialog::Accepted || fileDialog->selectedFiles().isEmpty())
+                return std::nullopt;
+            const std::filesystem::path chosen(fileDialog->selectedFiles().constFirst().toStdU16String());
+            if (!(saves_ && saves_->Writes(chosen)) && !DiskPartFileInUse(chosen))
+                return chosen;
+            QMessageBox box(QMessageBox::Warning, title,
+                QString::fromUtf8("该文件正在下载中，请选择其他文件名"), QMessageBox::Ok, fileDialog);
+            box.setTextFormat(Qt::PlainText);
+            box.exec();
+        }
     });
 }
 
@@ -448,9 +458,14 @@ std::filesystem::path QtHost::DocumentFolder()
 void QtHost::StartSave(SaveTask task)
 {
     OnWindowThreadLater([=, this] {
-        if (startSave_)
-            startSave_(task);
+        if (saves_)
+            saves_->Add(task);
     });
+}
+
+bool QtHost::ShowSaveOf(const std::string& file)
+{
+    return OnWindowThread([=, this] { return saves_ && saves_->ShowSaveOf(file); });
 }
 
 void QtHost::StartSignIn(SignInTask task)
@@ -493,9 +508,9 @@ KeyringOutcome QtHost::ForgetSecret(const std::string& name)
         KeyringOutcome::Failed);
 }
 
-void QtHost::OnSaveWanted(std::function<void(SaveTask)> start)
+void QtHost::ListSavesIn(SavesWindow& saves)
 {
-    startSave_ = std::move(start);
+    saves_ = &saves;
 }
 
 bool QtHost::SetClipboardText(const Text& text)
@@ -620,9 +635,10 @@ StreamedAnswer QtHost::HttpGetStreamed(
     return http_.GetStreamed(request, receive, goOn);
 }
 
-std::unique_ptr<PartFile> QtHost::OpenPartFile(const std::filesystem::path& target)
+OpenedPart QtHost::OpenPartFile(
+    const std::filesystem::path& target, const std::function<bool(const std::string& note)>& isOurs)
 {
-    return OpenDiskPartFile(target);
+    return OpenDiskPartFile(target, isOurs);
 }
 
 QDir QtHost::CacheFolder()

@@ -14,6 +14,7 @@
 #include <mutex>
 
 class MainWindow;
+class SavesWindow;
 
 // The Host of the running program: the controls of the main window and the real libraries.
 // Every operation on the window runs on the window's thread, in the order asked, also when the
@@ -30,8 +31,10 @@ public:
     // window. For a window that is going.
     void CancelPlay();
 
-    // Where StartSave and StartSignIn hand what they are given, on the window's thread.
-    void OnSaveWanted(std::function<void(SaveTask)> start);
+    // The window of saves, which StartSave hands its saves to and which ShowSaveOf and the save
+    // dialog ask, on the window's thread.
+    void ListSavesIn(SavesWindow& saves);
+    // Where StartSignIn hands what it is given, on the window's thread.
     void OnSignInWanted(std::function<void(SignInTask)> start);
 
     void ShowMessage(const Text& message, MessageStyle style) override;
@@ -60,6 +63,7 @@ public:
     std::filesystem::path VideoFolder() override;
     std::filesystem::path DocumentFolder() override;
     void StartSave(SaveTask task) override;
+    bool ShowSaveOf(const std::string& file) override;
     bool SetClipboardText(const Text& text) override;
     bool SetClipboardText(const Utf8& text) override;
     FileFault WriteFile(const std::filesystem::path& path, const Bytes& bytes) override;
@@ -75,7 +79,8 @@ public:
     bool WriteCacheFile(const std::string& name, const Bytes& bytes) override;
     StreamedAnswer HttpGetStreamed(
         const WebRequest& request, const BodyReceiver& receive, const std::function<bool()>& goOn) override;
-    std::unique_ptr<PartFile> OpenPartFile(const std::filesystem::path& target) override;
+    OpenedPart OpenPartFile(const std::filesystem::path& target,
+        const std::function<bool(const std::string& note)>& isOurs) override;
     void StartSignIn(SignInTask task) override;
     void ShowAccount(const AccountView& view) override;
     SecretRead ReadSecret(const std::string& name) override;
@@ -116,6 +121,6 @@ private:
     std::atomic<int> rows_ = 0;
     QPointer<QMessageBox> openBox_;
     QPointer<QProgressDialog> progress_;
-    std::function<void(SaveTask)> startSave_;
+    SavesWindow* saves_ = nullptr;
     std::function<void(SignInTask)> startSignIn_;
 };

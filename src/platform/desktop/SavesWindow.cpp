@@ -78,7 +78,7 @@ SavesWindow::SavesWindow(BackgroundWork& work)
         if (Save* save = Selected()) {
             save->stop->store(SaveStop::Cancel);
             work_.CancelSave(save->number);
-            if (save->state == SaveState::Waiting)
+            if (save->state == SaveState::Waiting && !save->begun->exchange(true))
                 Ended(*save, {SaveState::Cancelled, {}});
         }
     });
@@ -88,8 +88,12 @@ SavesWindow::SavesWindow(BackgroundWork& work)
                 QUrl::fromLocalFile(QString::fromStdU16String(save->task.target.parent_path().u16string())));
     });
     connect(retry_, &QPushButton::clicked, this, [this] {
-        if (Save* save = Selected())
-            Run(*save);
+        if (Save* save = Selected()) {
+            if (const Save* other = Writing(save->task.target))
+                Bring(*other);
+            else
+                Run(*save);
+        }
     });
     ShowButtons();
 }
@@ -98,6 +102,10 @@ SavesWindow::~SavesWindow() = default;
 
 void SavesWindow::Add(SaveTask task)
 {
+    if (const Save* other = Writing(task.target)) {
+        Bring(*other);
+        return;
+    }
     auto save = std::make_unique<Save>();
     save->task = std::move(task);
     save->item = new QTreeWidgetItem(list_);
@@ -109,7 +117,35 @@ void SavesWindow::Add(SaveTask task)
     list_->setItemWidget(save->item, ProgressColumn, bar);
     saves_.push_back(std::move(save));
     Run(*saves_.back());
-    list_->setCurrentItem(saves_.back()->item);
+    Bring(*saves_.back());
+}
+
+bool SavesWindow::Writes(const std::filesystem::path& target) const
+{
+    return Writing(target) != nullptr;
+}
+
+bool SavesWindow::ShowSaveOf(const std::string& file)
+{
+    for (const auto& save : saves_)
+        if (save->task.file == file && save->number != 0) {
+            Bring(*save);
+            return true;
+        }
+    return false;
+}
+
+SavesWindow::Save* SavesWindow::Writing(const std::filesystem::path& target) const
+{
+    for (const auto& save : saves_)
+        if (save->number != 0 && save->task.target.lexically_normal() == target.lexically_normal())
+            return save.get();
+    return nullptr;
+}
+
+void SavesWindow::Bring(const Save& save)
+{
+    list_->setCurrentItem(save.item);
     show();
     raise();
 }
@@ -122,14 +158,18 @@ void SavesWindow::Run(Save& save)
     if (save.number != 0)
         return; // queued or running already
     save.stop = std::make_shared<std::atomic<SaveStop>>(SaveStop::No);
+    save.begun = std::make_shared<std::atomic<bool>>(false);
     save.state = SaveState::Waiting;
     save.item->setText(StateColumn, StateWords(save.state, {}));
     const std::shared_ptr<std::atomic<SaveStop>> stop = save.stop;
+    const std::shared_ptr<std::atomic<bool>> begun = save.begun;
     const QPointer<SavesWindow> window(this);
     Save* const target = &save;
     const SaveTask task = save.task;
     BackgroundWork::Job job;
-    job.run = [window, target, stop, task] {
+    job.run = [window, target, stop, begun, task] {
+        if (begun->exchange(true))
+            return; // cancelled before it began
         QMetaObject::invokeMethod(window.data(), [window, target] {
             if (window) {
                 target->state = SaveState::Running;

@@ -2,12 +2,15 @@
 
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,11 +21,82 @@ FileFault FaultOf(int error)
     return error == ENOSPC || error == EDQUOT ? FileFault::DiskFull : FileFault::Other;
 }
 
-std::filesystem::path WithSuffix(const std::filesystem::path& path, const char* suffix)
+std::filesystem::path WithSuffix(const std::filesystem::path& path, std::string_view suffix)
 {
     std::filesystem::path suffixed = path;
     suffixed += suffix;
     return suffixed;
+}
+
+constexpr std::size_t LongestName = 255; // bytes, as the common Linux file systems take
+constexpr std::string_view NoteEnding = ".note";
+constexpr std::string_view WrittenEnding = ".new"; // of a note being written
+constexpr int PartNames = 100; // tried before a save gives up
+
+std::filesystem::path NoteOf(const std::filesystem::path& part)
+{
+    return WithSuffix(part, NoteEnding);
+}
+
+// A short mark of `name`, the same in every run.
+std::string Digest(const std::string& name)
+{
+    std::uint32_t hash = 2166136261u; // FNV-1a
+    for (const char character : name)
+        hash = (hash ^ static_cast<unsigned char>(character)) * 16777619u;
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%08x", hash);
+    return digits;
+}
+
+// At most `length` bytes of `name`, ending between two UTF-8 characters.
+std::string CutTo(std::string name, std::size_t length)
+{
+    if (name.size() <= length)
+        return name;
+    std::size_t end = length;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
+        --end;
+    name.resize(end);
+    return name;
+}
+
+// The `number`th name a part file of the target can take (from 1): "<name>.part", "<name>.2.part"
+// and on. A name too long for its note to fit beside it is cut and marked with a digest of the
+// whole, so that resuming works for it too and two long names keep two part files.
+std::filesystem::path PartPath(const std::filesystem::path& target, int number)
+{
+    const std::string ending = (number == 1 ? std::string() : "." + std::to_string(number)) + ".part";
+    std::string name = target.filename().string();
+    const std::size_t room = LongestName - ending.size() - NoteEnding.size() - WrittenEnding.size();
+    if (name.size() > room) {
+        const std::string mark = "~" + Digest(name);
+        name = CutTo(name, room - mark.size()) + mark;
+    }
+    return target.parent_path() / (name + ending);
+}
+
+bool Exists(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+// Whether a save holds the part file's lock (this program's or another copy's).
+bool Locked(const std::filesystem::path& part)
+{
+    const int descriptor = ::open(part.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    const bool locked = ::flock(descriptor, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(descriptor);
+    return locked;
+}
+
+std::string Read(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
 FileFault WriteAll(int descriptor, const char* data, std::size_t length)
@@ -112,10 +186,10 @@ constexpr std::uint64_t FlushEvery = 8 << 20;
 
 class DiskPartFile : public PartFile {
 public:
-    DiskPartFile(std::filesystem::path target, int descriptor)
+    DiskPartFile(std::filesystem::path target, std::filesystem::path part, int descriptor)
         : target_(std::move(target))
-        , part_(WithSuffix(target_, ".part"))
-        , note_(WithSuffix(target_, ".part.note"))
+        , part_(std::move(part))
+        , note_(NoteOf(part_))
         , descriptor_(descriptor)
     {
     }
@@ -129,11 +203,7 @@ public:
             : 0;
     }
 
-    std::string Note() const override
-    {
-        std::ifstream file(note_, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(file), {});
-    }
+    std::string Note() const override { return Read(note_); }
 
     FileFault Restart(const std::string& note) override
     {
@@ -145,7 +215,7 @@ public:
 
     FileFault WriteNote(const std::string& note) override
     {
-        const std::filesystem::path written = WithSuffix(note_, ".new");
+        const std::filesystem::path written = WithSuffix(note_, WrittenEnding);
         const int descriptor = ::open(written.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (descriptor < 0)
             return FaultOf(errno);
@@ -185,11 +255,12 @@ public:
         return FileFault::None;
     }
 
+    // Removed while still locked, so that no other save opens it in between.
     void Remove() override
     {
-        Close();
         ::unlink(part_.c_str());
         ::unlink(note_.c_str());
+        Close();
     }
 
 private:
@@ -232,11 +303,38 @@ private:
 
 } // namespace
 
-std::unique_ptr<PartFile> OpenDiskPartFile(const std::filesystem::path& target)
+OpenedPart OpenDiskPartFile(
+    const std::filesystem::path& target, const std::function<bool(const std::string& note)>& isOurs)
 {
-    const std::filesystem::path part = WithSuffix(target, ".part");
-    const int descriptor = ::open(part.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (descriptor < 0)
-        return nullptr;
-    return std::make_unique<DiskPartFile>(target, descriptor);
+    for (int number = 1; number <= PartNames; ++number) {
+        const std::filesystem::path part = PartPath(target, number);
+        const bool partThere = Exists(part);
+        if (partThere && Locked(part))
+            return {nullptr, true};
+        if ((partThere || Exists(NoteOf(part))) && !isOurs(Read(NoteOf(part))))
+            continue; // another program's
+        const int descriptor = ::open(part.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+        if (descriptor < 0)
+            return {nullptr, false, FaultOf(errno)};
+        if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(descriptor);
+            return {nullptr, error == EWOULDBLOCK, FaultOf(error)};
+        }
+        return {std::make_unique<DiskPartFile>(target, part, descriptor)};
+    }
+    return {nullptr, false, FileFault::Other};
+}
+
+bool DiskPartFileInUse(const std::filesystem::path& target)
+{
+    for (int number = 1; number <= PartNames; ++number) {
+        const std::filesystem::path part = PartPath(target, number);
+        const bool partThere = Exists(part);
+        if (partThere && Locked(part))
+            return true;
+        if (!partThere && !Exists(NoteOf(part)))
+            return false;
+    }
+    return false;
 }
