@@ -12,6 +12,7 @@
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/MainWindow.h"
 #include "platform/desktop/MediaPlayer.h"
+#include "support/Answers.h"
 #include "support/DelayProxy.h"
 #include "support/FakeService.h"
 #include "support/OffscreenApplication.h"
@@ -79,7 +80,7 @@ QJsonObject MainSiteRoutes(int replies, int filePort, int play)
     const auto text = [](const std::string& body) {
         return QJsonObject {{"text", QString::fromStdString(body)}};
     };
-    routes["/x/frontend/finger/spi"] = text(R"({"code":0,"data":{"b_3":"PROBE-3-infoc","b_4":"PROBE-4"}})");
+    routes["/x/frontend/finger/spi"] = text(DeviceIdAnswer());
     routes["/x/web-interface/nav"] = text(R"({"code":-101,"data":{"wbi_img":{
         "img_url":"https://i0.hdslb.com/bfs/wbi/7cd084941338484aae1ad9425b84077c.png",
         "sub_url":"https://i0.hdslb.com/bfs/wbi/4932caff0ff746eab6f01bf08b70ac45.png"}}})");

@@ -163,11 +163,14 @@ std::optional<SigningKeys> ReadSigningKeys(const json& data)
     return keys;
 }
 
+// RFC 6265's cookie-octet: printable ASCII but space, '"', ',', ';' and '\'. The device ids hold
+// base64, with its "=", "+" and "/".
 bool IsCookieValue(const std::string& value)
 {
     return !value.empty() && value.size() <= 256
-        && std::all_of(value.begin(), value.end(),
-            [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '%'; });
+        && std::all_of(value.begin(), value.end(), [](unsigned char c) {
+               return c > 0x20 && c < 0x7F && c != '"' && c != ',' && c != ';' && c != '\\';
+           });
 }
 
 std::optional<DeviceIds> ReadDeviceIds(const json& data)

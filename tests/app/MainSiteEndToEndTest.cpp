@@ -4,6 +4,7 @@
 // the site's Referer.
 #include "mainsite/Identity.h"
 #include "platform/desktop/MediaPlayer.h"
+#include "support/Answers.h"
 #include "support/CoverPicture.h"
 #include "support/FakeService.h"
 #include "support/RealWindow.h"
@@ -20,6 +21,8 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -39,7 +42,7 @@ QJsonObject Routes()
         {"/e2eLink",
             QJsonObject {{"status", 302},
                 {"location", "https://m.bilibili.com/video/BV117411r7R1?p=2&share_source=COPY&unique_k=x"}}},
-        {"/x/frontend/finger/spi", Text(R"({"code":0,"data":{"b_3":"E2E-3-infoc","b_4":"E2E-4"}})")},
+        {"/x/frontend/finger/spi", Text(DeviceIdAnswer().c_str())},
         {"/x/web-interface/nav", Text(R"({"code":-101,"data":{"wbi_img":{
             "img_url":"https://i0.hdslb.com/bfs/wbi/7cd084941338484aae1ad9425b84077c.png",
             "sub_url":"https://i0.hdslb.com/bfs/wbi/4932caff0ff746eab6f01bf08b70ac45.png"}}})")},
@@ -107,8 +110,9 @@ TEST(MainSiteEndToEnd, AShortLinkPlaysTheVideoItLeadsToWithTheSitesReferrer)
             mediaAskedWithTheReferrer = true;
         }
         if (request.target.starts_with("/x/web-interface/view")) {
-            EXPECT_EQ(request.headers["cookie"].toString().toStdString().substr(0, 40),
-                "buvid3=E2E-3-infoc; buvid4=E2E-4; b_nut=");
+            EXPECT_TRUE(request.headers["cookie"].toString().toStdString().starts_with(
+                "buvid3=" + DeviceId3 + "; buvid4=" + DeviceId4 + "; b_nut="))
+                << request.headers["cookie"].toString().toStdString();
         }
     }
     EXPECT_TRUE(mediaAskedWithTheReferrer);
@@ -118,6 +122,8 @@ TEST(MainSiteEndToEnd, AShortLinkPlaysTheVideoItLeadsToWithTheSitesReferrer)
         = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/clipscope";
     const QFileInfo kept(folder + "/" + QString::fromStdString(IdentityFileName));
     ASSERT_TRUE(kept.exists());
+    const QByteArray keptIds = FileBytes(kept.filePath());
+    EXPECT_TRUE(keptIds.contains(QByteArray::fromStdString(DeviceId4))) << keptIds.toStdString();
     EXPECT_EQ(
         kept.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ReadOwner | QFile::WriteOwner), 0);
     EXPECT_EQ(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), 0);
@@ -127,6 +133,12 @@ TEST(MainSiteEndToEnd, AShortLinkPlaysTheVideoItLeadsToWithTheSitesReferrer)
         QStringList {QString::fromUtf8("未找到该视频！")});
     EXPECT_EQ(Caption(*window, Control::发布者), QString::fromUtf8("发布者：主站UP主"));
     EXPECT_EQ(list->topLevelItemCount(), 0);
+    const auto requests = service.Requests();
+    EXPECT_EQ(
+        std::count_if(requests.begin(), requests.end(),
+            [](const FakeService::Request& request) { return request.target == "/x/frontend/finger/spi"; }),
+        1)
+        << "the kept ids serve the next Play";
 
     if (const QString screenshot = qEnvironmentVariable("CLIPSCOPE_MAIN_SITE_SCREENSHOT");
         !screenshot.isEmpty()) {
