@@ -286,6 +286,59 @@ TEST(MainSitePlay, DeviceIdsAreSentWhenEachOfTheirCharactersIsACookieOctet)
     }
 }
 
+// The extremes of each number the answers hold: a time beyond the year 9999 or before 1970 is
+// none, a count beyond the signed range is the largest, an av number from 2^51 on is no video.
+TEST(MainSitePlay, NumbersFromTheServiceAreReadWithinTheirRange)
+{
+    struct Case {
+        const char* number;
+        const char* date; // shown for it as the pubdate
+        std::int64_t time; // kept for it as a comment's ctime
+        std::int64_t likes; // kept for it as a comment's like
+        bool isAvNumber;
+    };
+    for (const Case& c : {
+             Case {"0", "", 0, 0, false},
+             Case {"-1", "", 0, 0, false},
+             Case {"1580377255", "2020-01-30", 1580377255, 1580377255, true},
+             Case {"2147483648", "2038-01-19", 2147483648, 2147483648, true},
+             Case {"253402271999", "9999-12-31", 253402271999, 253402271999, true},
+             Case {"253402272000", "", 0, 253402272000, true},
+             Case {"2251799813685247", "", 0, 2251799813685247, true},
+             Case {"2251799813685248", "", 0, 2251799813685248, false},
+             Case {"9007199254740993", "", 0, 9007199254740993, false},
+             Case {"9223372036854775807", "", 0, INT64_MAX, false},
+             Case {"18446744073709551615", "", 0, INT64_MAX, false},
+         }) {
+        SCOPED_TRACE(c.number);
+        const std::string n = c.number;
+        Site site;
+        site.host.AnswerWeb(View,
+            Answer(R"({"code":0,"data":{"bvid":"BV117411r7R1","aid":)" + (c.isAvNumber ? n : "85440373")
+                + R"(,"pubdate":)" + n + R"(,"stat":{"view":)" + n + R"(},"pages":[{"cid":1}]}})"));
+        site.host.AnswerWeb(Replies,
+            Answer(R"({"code":0,"data":{"page":{"num":1,"count":1},"replies":[{"rpid":1,"ctime":)" + n
+                + R"(,"like":)" + n + R"(,"content":{"message":"m"}}]}})"));
+        site.Play("BV117411r7R1");
+        EXPECT_THAT(site.host.Messages(), IsEmpty());
+        EXPECT_EQ(site.host.Caption(Control::上传时间), std::string("上传时间：") + c.date);
+        ASSERT_EQ(site.comments.facts.size(), 1u);
+        EXPECT_EQ(site.comments.facts[0].time, c.time);
+        EXPECT_EQ(site.comments.facts[0].likes, c.likes);
+
+        Site av;
+        av.host.AnswerWeb(View,
+            Answer(R"({"code":0,"data":{"bvid":"BV117411r7R1","aid":)" + n + R"(,"pages":[{"cid":1}]}})"));
+        av.Play("BV117411r7R1");
+        if (c.isAvNumber) {
+            EXPECT_THAT(av.Urls(), testing::Contains(Replies + "?type=1&pn=1&oid=" + n + "&sort=1"));
+        } else {
+            EXPECT_THAT(av.host.Messages(),
+                ElementsAre(Message {"未知 / 其他错误！", MessageStyle::Error, Encoding::Utf8}));
+        }
+    }
+}
+
 TEST(MainSitePlay, APartOfAVideoOfSeveralPartsIsNamedInTheDescriptionAndAskedForByItsCid)
 {
     Site site;
