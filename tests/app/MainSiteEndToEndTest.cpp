@@ -11,10 +11,13 @@
 #include "support/ShortVideo.h"
 #include "support/UrlRecorder.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
 #include <QTemporaryFile>
@@ -145,6 +148,32 @@ TEST(MainSiteEndToEnd, AShortLinkPlaysTheVideoItLeadsToWithTheSitesReferrer)
         EXPECT_TRUE(program.Play("https://b23.tv/e2eLink").isEmpty());
         EXPECT_TRUE(QTest::qWaitFor([&] { return player->Property("time-pos").toDouble() > 0.8; }, 20'000));
         EXPECT_TRUE(window->grab().save(screenshot));
+    }
+    UrlRecorder browser;
+    window->close();
+}
+
+// A share text pasted from the clipboard into the box, its title around the link, on one line or
+// above it; Enter plays the video that the link names.
+TEST(MainSiteEndToEnd, AShareTextPastedIntoTheBoxPlaysTheVideoItNames)
+{
+    FakeService service(Routes());
+    RealWindow program(service);
+    MainWindow* window = program.window;
+    auto* box = window->ControlAs<QLineEdit>(Control::地址框);
+    for (const char* share : {"【某某视频】 https://b23.tv/e2eLink",
+             "看看这个视频\nhttps://www.bilibili.com/video/BV117411r7R1/?p=2&share_source=copy_web"}) {
+        SCOPED_TRACE(share);
+        window->ControlAs<QLabel>(Control::描述)->clear();
+        box->clear();
+        QApplication::clipboard()->setText(QString::fromUtf8(share));
+        box->paste();
+        const MessageBoxAnswerer answering;
+        QTest::keyClick(box, Qt::Key_Return);
+        program.WaitForPlay();
+        EXPECT_TRUE(answering.texts.isEmpty()) << answering.texts.join('|').toStdString();
+        EXPECT_EQ(Caption(*window, Control::描述),
+            QString::fromUtf8("测试视频 🎬\nP2 下\n简介第一行\n<b>第二行</b>"));
     }
     UrlRecorder browser;
     window->close();
