@@ -179,7 +179,15 @@ struct WarmPlays {
     double firstRequest; // from the press to the first bytes of the first request at the link
     double rows;
     double frame;
+    long deviceIdRequests; // asked for in all the warm Plays together
 };
+
+long DeviceIdRequests(const FakeService& service)
+{
+    const std::vector<FakeService::Request> requests = service.Requests();
+    return std::count_if(requests.begin(), requests.end(),
+        [](const FakeService::Request& request) { return request.target == "/x/frontend/finger/spi"; });
+}
 
 WarmPlays TimeWarmPlays(const QString& address, double delaySeconds, bool mainSite)
 {
@@ -196,6 +204,7 @@ WarmPlays TimeWarmPlays(const QString& address, double delaySeconds, bool mainSi
     service.SetRoutes(routes(0));
     Program program(link.Port());
     program.Play(address, video(0));
+    const long deviceIdRequestsBefore = DeviceIdRequests(service);
     std::vector<double> firstRequests, rows, frames;
     for (int play = 1; play <= 5; ++play) {
         service.SetRoutes(routes(play));
@@ -207,7 +216,8 @@ WarmPlays TimeWarmPlays(const QString& address, double delaySeconds, bool mainSi
         rows.push_back(measured.rows);
         frames.push_back(measured.frame.value_or(0));
     }
-    return {firstRequests.empty() ? 0 : Median(firstRequests), Median(rows), Median(frames)};
+    return {firstRequests.empty() ? 0 : Median(firstRequests), Median(rows), Median(frames),
+        DeviceIdRequests(service) - deviceIdRequestsBefore};
 }
 
 // The round trips are the time from the press over the slow link less the time over the same
@@ -228,6 +238,10 @@ void PressToWindow()
             roundTrips(slow.rows, local.rows), local.rows);
         std::printf("; the first frame of its video after %.0f ms, %.2f round trips (local %.0f ms)",
             slow.frame, roundTrips(slow.frame, local.frame), local.frame);
+        if (mainSite)
+            std::printf("; the rows %.2f round trips from the press; the device ids asked for %ld times in "
+                        "the 5 warm Plays",
+                slow.rows / RoundTripMilliseconds, slow.deviceIdRequests);
         std::printf("\n");
     }
 }
