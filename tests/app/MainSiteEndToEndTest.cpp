@@ -3,10 +3,12 @@
 // details, the file, the cover and the comments, and a file server that refuses requests without
 // the site's Referer.
 #include "mainsite/Identity.h"
+#include "platform/desktop/CommentList.h"
 #include "platform/desktop/MediaPlayer.h"
 #include "support/Answers.h"
 #include "support/CoverPicture.h"
 #include "support/FakeService.h"
+#include "support/MainSiteComments.h"
 #include "support/RealWindow.h"
 #include "support/ShortVideo.h"
 #include "support/UrlRecorder.h"
@@ -19,6 +21,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTreeWidget>
@@ -177,6 +180,26 @@ TEST(MainSiteEndToEnd, AShareTextPastedIntoTheBoxPlaysTheVideoItNames)
     }
     UrlRecorder browser;
     window->close();
+}
+
+// A comment page refused with a Retry-After of any size, through the real client: the line below
+// the list asks for ten minutes at most.
+TEST(MainSiteEndToEnd, AFarRetryAfterOfACommentPageHoldsThePagesBackForTenMinutesAtMost)
+{
+    for (const char* retryAfter : {"601", "2147483648", "9007199254740993", "9223372036854775807"}) {
+        SCOPED_TRACE(retryAfter);
+        const QJsonObject refused {{"status", 412}, {"text", "<html>412</html>"},
+            {"headers", QJsonObject {{"Retry-After", retryAfter}}}};
+        FakeService service(VideoWithComments({PageAnswer(1, 3000, Replies(1, 20)), refused}));
+        RealWindow program(service);
+        ASSERT_TRUE(program.Play(CommentedVideo).isEmpty());
+        auto* list = program.window->ControlAs<CommentList>(Control::超级列表框1);
+        list->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !program.CommentWorkRunning(); }, 10'000));
+        EXPECT_EQ(list->Status().toStdString(), "请求过于频繁，请稍后再试（600 秒）");
+        UrlRecorder browser;
+        program.window->close();
+    }
 }
 
 } // namespace
