@@ -12,6 +12,7 @@
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/MainWindow.h"
 #include "platform/desktop/MediaPlayer.h"
+#include "support/Answers.h"
 #include "support/DelayProxy.h"
 #include "support/FakeService.h"
 #include "support/OffscreenApplication.h"
@@ -79,7 +80,7 @@ QJsonObject MainSiteRoutes(int replies, int filePort, int play)
     const auto text = [](const std::string& body) {
         return QJsonObject {{"text", QString::fromStdString(body)}};
     };
-    routes["/x/frontend/finger/spi"] = text(R"({"code":0,"data":{"b_3":"PROBE-3-infoc","b_4":"PROBE-4"}})");
+    routes["/x/frontend/finger/spi"] = text(DeviceIdAnswer());
     routes["/x/web-interface/nav"] = text(R"({"code":-101,"data":{"wbi_img":{
         "img_url":"https://i0.hdslb.com/bfs/wbi/7cd084941338484aae1ad9425b84077c.png",
         "sub_url":"https://i0.hdslb.com/bfs/wbi/4932caff0ff746eab6f01bf08b70ac45.png"}}})");
@@ -178,7 +179,15 @@ struct WarmPlays {
     double firstRequest; // from the press to the first bytes of the first request at the link
     double rows;
     double frame;
+    long deviceIdRequests; // asked for in all the warm Plays together
 };
+
+long DeviceIdRequests(const FakeService& service)
+{
+    const std::vector<FakeService::Request> requests = service.Requests();
+    return std::count_if(requests.begin(), requests.end(),
+        [](const FakeService::Request& request) { return request.target == "/x/frontend/finger/spi"; });
+}
 
 WarmPlays TimeWarmPlays(const QString& address, double delaySeconds, bool mainSite)
 {
@@ -195,6 +204,7 @@ WarmPlays TimeWarmPlays(const QString& address, double delaySeconds, bool mainSi
     service.SetRoutes(routes(0));
     Program program(link.Port());
     program.Play(address, video(0));
+    const long deviceIdRequestsBefore = DeviceIdRequests(service);
     std::vector<double> firstRequests, rows, frames;
     for (int play = 1; play <= 5; ++play) {
         service.SetRoutes(routes(play));
@@ -206,7 +216,8 @@ WarmPlays TimeWarmPlays(const QString& address, double delaySeconds, bool mainSi
         rows.push_back(measured.rows);
         frames.push_back(measured.frame.value_or(0));
     }
-    return {firstRequests.empty() ? 0 : Median(firstRequests), Median(rows), Median(frames)};
+    return {firstRequests.empty() ? 0 : Median(firstRequests), Median(rows), Median(frames),
+        DeviceIdRequests(service) - deviceIdRequestsBefore};
 }
 
 // The round trips are the time from the press over the slow link less the time over the same
@@ -227,6 +238,10 @@ void PressToWindow()
             roundTrips(slow.rows, local.rows), local.rows);
         std::printf("; the first frame of its video after %.0f ms, %.2f round trips (local %.0f ms)",
             slow.frame, roundTrips(slow.frame, local.frame), local.frame);
+        if (mainSite)
+            std::printf("; the rows %.2f round trips from the press; the device ids asked for %ld times in "
+                        "the 5 warm Plays",
+                slow.rows / RoundTripMilliseconds, slow.deviceIdRequests);
         std::printf("\n");
     }
 }

@@ -70,7 +70,7 @@ void OnPlayClicked(Host& host, GlobalState& state)
 {
     const BusyWhile busy(host);
     const Text address = host.ReadEditText(Control::地址框);
-    const PastedAddress pasted = ReadPastedAddress(address);
+    const PastedAddress pasted = FindPastedAddress(LocalToUtf8(address));
     if (pasted.kind == PageKind::Other) {
         PlayShortVideo(host, state, address);
     } else {

@@ -25,12 +25,12 @@ Utf8 TooFrequent(std::int64_t seconds)
     return Utf8 {"请求过于频繁，请稍后再试（" + std::to_string(seconds) + " 秒）"};
 }
 
-// The next pause after a refusal: 30 s, doubled by each further one up to ten minutes, and no
-// shorter than the service asked for.
+// The next pause after a refusal: 30 s, doubled by each further one, no shorter than the service
+// asked for, and never longer than ten minutes.
 std::int64_t NextPause(std::int64_t last, std::optional<std::int64_t> retryAfter)
 {
     const std::int64_t pause = last == 0 ? FirstPause : std::min(last * 2, LongestPause);
-    return std::max(pause, retryAfter.value_or(0));
+    return std::min(std::max(pause, retryAfter.value_or(0)), LongestPause);
 }
 
 bool AllThere(const CommentStore& store)

@@ -9,6 +9,17 @@
 #include <unordered_set>
 #include <vector>
 
+// The last second of the year 9999 in the service's time zone (+08:00), the latest time that a
+// date is written for.
+inline constexpr std::int64_t LatestTime = 253'402'271'999;
+
+// A time from the service, in Unix seconds, when it falls after 1970 and no later than
+// LatestTime; 0, which stands for none, otherwise.
+constexpr std::int64_t KnownTime(std::int64_t unixSeconds)
+{
+    return unixSeconds > 0 && unixSeconds <= LatestTime ? unixSeconds : 0;
+}
+
 // What is known of a comment beside its text, author and picture: what tells a page's repeats
 // apart, and what an export gives.
 struct CommentFacts {

@@ -6,6 +6,7 @@
 #include "video/VideoDetail.h"
 #include "json/ScriptJson.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -43,7 +44,8 @@ CommentFacts FactsOf(ScriptJson& replies, int index, const Text& floor)
 {
     ScriptJson reply = replies.GetElementObject(index);
     return {static_cast<std::uint64_t>(NumberOf(reply.GetJson("rpid")).value_or(0)), floor,
-        NumberOf(reply.GetJson("ctime")).value_or(0), NumberOf(reply.GetJson("like")).value_or(0)};
+        KnownTime(NumberOf(reply.GetJson("ctime")).value_or(0)),
+        std::max<std::int64_t>(NumberOf(reply.GetJson("like")).value_or(0), 0)};
 }
 
 CommentPage::Outcome OutcomeOfCode(const Text& code)

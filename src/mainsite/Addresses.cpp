@@ -182,6 +182,38 @@ PastedAddress SitePage(const Parts& parts)
     return VideoAt(WithQuery(*video, parts.query));
 }
 
+// The runs of visible ASCII in `text`, which end at white space, control bytes and the bytes of
+// characters beyond ASCII.
+std::vector<std::string_view> WordsOf(std::string_view text)
+{
+    std::vector<std::string_view> words;
+    const auto visible = [](char c) { return c > 0x20 && c < 0x7F; };
+    for (auto start = text.begin(); start != text.end();) {
+        start = std::find_if(start, text.end(), visible);
+        const auto end = std::find_if_not(start, text.end(), visible);
+        if (start != end)
+            words.emplace_back(&*start, static_cast<std::size_t>(end - start));
+        start = end;
+    }
+    return words;
+}
+
+// The word from its address's scheme on, without the punctuation that a sentence puts around it.
+std::string_view AddressPartOf(std::string_view word)
+{
+    const std::string lower = Lowercase(word);
+    if (const std::size_t scheme = std::min(lower.find("https://"), lower.find("http://"));
+        scheme != std::string::npos)
+        word.remove_prefix(scheme);
+    const std::string_view opening = "([{<'\"";
+    const std::string_view closing = ")]}>'\",.;:!?";
+    while (!word.empty() && opening.find(word.front()) != std::string_view::npos)
+        word.remove_prefix(1);
+    while (!word.empty() && closing.find(word.back()) != std::string_view::npos)
+        word.remove_suffix(1);
+    return word;
+}
+
 } // namespace
 
 PastedAddress ReadPastedAddress(std::string_view pasted)
@@ -204,6 +236,20 @@ PastedAddress ReadPastedAddress(std::string_view pasted)
     }
     if (IsOneOf(parts->host, SiteHosts))
         return SitePage(*parts);
+    return {};
+}
+
+PastedAddress FindPastedAddress(std::string_view text)
+{
+    if (const PastedAddress whole = ReadPastedAddress(text); whole.kind != PageKind::Other)
+        return whole;
+    for (const std::string_view word : WordsOf(text)) {
+        const std::string_view part = AddressPartOf(word);
+        if (VideoNamedBy(part) && !IsBvId(part))
+            continue;
+        if (const PastedAddress found = ReadPastedAddress(part); found.kind != PageKind::Other)
+            return found;
+    }
     return {};
 }
 

@@ -33,6 +33,12 @@ struct PastedAddress {
 // What the text pasted into the address box is, white space around it aside.
 PastedAddress ReadPastedAddress(std::string_view pasted);
 
+// The main-site page that a text in UTF-8 names, as a share text names it among other words:
+// the whole text when it is an address or an id, else its first word that is an address, a short
+// link or a BV id (an av number counts only as the whole text, for "av" and digits occur in
+// words). Words are the runs of visible ASCII. Kind Other when there is none.
+PastedAddress FindPastedAddress(std::string_view text);
+
 // Whether a page of `host` may be followed to: the main site and its short-link hosts.
 bool IsServiceHost(std::string_view host);
 // Whether `host` is the main site itself (bilibili.com and its subdomains), the only hosts that

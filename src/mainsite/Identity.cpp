@@ -1,5 +1,7 @@
 #include "mainsite/Identity.h"
 
+#include "comments/CommentStore.h"
+
 #include "mainsite/Addresses.h"
 #include "mainsite/ServiceAnswers.h"
 
@@ -18,7 +20,7 @@ std::string TextIn(const json& file, const char* name)
 std::int64_t TimeIn(const json& file, const char* name)
 {
     const auto found = file.find(name);
-    return found != file.end() && found->is_number_integer() ? found->get<std::int64_t>() : 0;
+    return found != file.end() && found->is_number_integer() ? KnownTime(found->get<std::int64_t>()) : 0;
 }
 
 } // namespace

@@ -26,9 +26,11 @@ const Utf8 ShortLinkLeavesTheService {"该短链接指向服务以外的网站�
 const Utf8 ShortLinkNotToAVideo {"该短链接指向的不是视频页面！"};
 const Utf8 ShortLinkGoesOnAndOn {"该短链接跳转次数过多，已停止！"};
 
-// The day of `unixSeconds` in the service's time zone, as YYYY-MM-DD.
+// The day of `unixSeconds` in the service's time zone, as YYYY-MM-DD; nothing for no time.
 std::string ServiceDate(std::int64_t unixSeconds)
 {
+    if (unixSeconds == 0)
+        return {};
     using namespace std::chrono;
     const year_month_day date {floor<days>(sys_seconds {seconds {unixSeconds + ServiceTimeZoneSeconds}})};
     char text[16];

@@ -1,5 +1,8 @@
 #include "mainsite/ServiceAnswers.h"
 
+#include "comments/CommentStore.h"
+#include "mainsite/VideoIds.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -31,6 +34,19 @@ std::optional<std::uint64_t> CountAt(const json& object, const char* name)
     return member->get<std::uint64_t>();
 }
 
+// A count that fits a signed number; a larger one reads as the largest.
+std::optional<std::int64_t> SignedCountAt(const json& object, const char* name)
+{
+    if (const std::optional<std::uint64_t> count = CountAt(object, name))
+        return static_cast<std::int64_t>(std::min<std::uint64_t>(*count, INT64_MAX));
+    return std::nullopt;
+}
+
+std::int64_t TimeAt(const json& object, const char* name)
+{
+    return KnownTime(SignedCountAt(object, name).value_or(0));
+}
+
 const json& ObjectAt(const json& object, const char* name)
 {
     static const json none = json::object();
@@ -60,8 +76,8 @@ std::optional<Comment> CommentOf(const json& reply)
     comment.author = TextAt(ObjectAt(reply, "member"), "uname");
     comment.avatar = TextAt(ObjectAt(reply, "member"), "avatar");
     comment.id = CountAt(reply, "rpid").value_or(0);
-    comment.time = static_cast<std::int64_t>(CountAt(reply, "ctime").value_or(0));
-    comment.likes = static_cast<std::int64_t>(CountAt(reply, "like").value_or(0));
+    comment.time = TimeAt(reply, "ctime");
+    comment.likes = SignedCountAt(reply, "like").value_or(0);
     return comment;
 }
 
@@ -85,12 +101,13 @@ std::optional<VideoDetails> ReadVideoDetails(const json& data)
 {
     VideoDetails details;
     details.bvId = TextAt(data, "bvid");
-    details.avNumber = CountAt(data, "aid").value_or(0);
+    if (const std::optional<std::uint64_t> aid = CountAt(data, "aid"); aid && *aid < AvNumberLimit)
+        details.avNumber = *aid;
     details.title = TextAt(data, "title");
     details.description = TextAt(data, "desc");
     details.cover = TextAt(data, "pic");
     details.publisher = TextAt(ObjectAt(data, "owner"), "name");
-    details.published = static_cast<std::int64_t>(CountAt(data, "pubdate").value_or(0));
+    details.published = TimeAt(data, "pubdate");
     details.views = CountAt(ObjectAt(data, "stat"), "view").value_or(0);
     if (const json* pages = Member(data, "pages"); pages && pages->is_array())
         for (const json& page : *pages)
@@ -146,12 +163,7 @@ std::vector<Comment> ReadComments(const json& data)
 CommentCounts ReadCommentCounts(const json& data)
 {
     const json& page = ObjectAt(data, "page");
-    const auto signedCount = [&page](const char* name) -> std::optional<std::int64_t> {
-        if (const std::optional<std::uint64_t> count = CountAt(page, name))
-            return static_cast<std::int64_t>(std::min<std::uint64_t>(*count, INT64_MAX));
-        return std::nullopt;
-    };
-    return {signedCount("num"), signedCount("count")};
+    return {SignedCountAt(page, "num"), SignedCountAt(page, "count")};
 }
 
 std::optional<SigningKeys> ReadSigningKeys(const json& data)
@@ -163,11 +175,14 @@ std::optional<SigningKeys> ReadSigningKeys(const json& data)
     return keys;
 }
 
+// RFC 6265's cookie-octet: printable ASCII but space, '"', ',', ';' and '\'. The device ids hold
+// base64, with its "=", "+" and "/".
 bool IsCookieValue(const std::string& value)
 {
     return !value.empty() && value.size() <= 256
-        && std::all_of(value.begin(), value.end(),
-            [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '%'; });
+        && std::all_of(value.begin(), value.end(), [](unsigned char c) {
+               return c > 0x20 && c < 0x7F && c != '"' && c != ',' && c != ';' && c != '\\';
+           });
 }
 
 std::optional<DeviceIds> ReadDeviceIds(const json& data)

@@ -3,23 +3,32 @@
 // details, the file, the cover and the comments, and a file server that refuses requests without
 // the site's Referer.
 #include "mainsite/Identity.h"
+#include "platform/desktop/CommentList.h"
 #include "platform/desktop/MediaPlayer.h"
+#include "support/Answers.h"
 #include "support/CoverPicture.h"
 #include "support/FakeService.h"
+#include "support/MainSiteComments.h"
 #include "support/RealWindow.h"
 #include "support/ShortVideo.h"
 #include "support/UrlRecorder.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -39,7 +48,7 @@ QJsonObject Routes()
         {"/e2eLink",
             QJsonObject {{"status", 302},
                 {"location", "https://m.bilibili.com/video/BV117411r7R1?p=2&share_source=COPY&unique_k=x"}}},
-        {"/x/frontend/finger/spi", Text(R"({"code":0,"data":{"b_3":"E2E-3-infoc","b_4":"E2E-4"}})")},
+        {"/x/frontend/finger/spi", Text(DeviceIdAnswer().c_str())},
         {"/x/web-interface/nav", Text(R"({"code":-101,"data":{"wbi_img":{
             "img_url":"https://i0.hdslb.com/bfs/wbi/7cd084941338484aae1ad9425b84077c.png",
             "sub_url":"https://i0.hdslb.com/bfs/wbi/4932caff0ff746eab6f01bf08b70ac45.png"}}})")},
@@ -107,8 +116,9 @@ TEST(MainSiteEndToEnd, AShortLinkPlaysTheVideoItLeadsToWithTheSitesReferrer)
             mediaAskedWithTheReferrer = true;
         }
         if (request.target.starts_with("/x/web-interface/view")) {
-            EXPECT_EQ(request.headers["cookie"].toString().toStdString().substr(0, 40),
-                "buvid3=E2E-3-infoc; buvid4=E2E-4; b_nut=");
+            EXPECT_TRUE(request.headers["cookie"].toString().toStdString().starts_with(
+                "buvid3=" + DeviceId3 + "; buvid4=" + DeviceId4 + "; b_nut="))
+                << request.headers["cookie"].toString().toStdString();
         }
     }
     EXPECT_TRUE(mediaAskedWithTheReferrer);
@@ -118,6 +128,8 @@ TEST(MainSiteEndToEnd, AShortLinkPlaysTheVideoItLeadsToWithTheSitesReferrer)
         = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/clipscope";
     const QFileInfo kept(folder + "/" + QString::fromStdString(IdentityFileName));
     ASSERT_TRUE(kept.exists());
+    const QByteArray keptIds = FileBytes(kept.filePath());
+    EXPECT_TRUE(keptIds.contains(QByteArray::fromStdString(DeviceId4))) << keptIds.toStdString();
     EXPECT_EQ(
         kept.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ReadOwner | QFile::WriteOwner), 0);
     EXPECT_EQ(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), 0);
@@ -127,6 +139,12 @@ TEST(MainSiteEndToEnd, AShortLinkPlaysTheVideoItLeadsToWithTheSitesReferrer)
         QStringList {QString::fromUtf8("未找到该视频！")});
     EXPECT_EQ(Caption(*window, Control::发布者), QString::fromUtf8("发布者：主站UP主"));
     EXPECT_EQ(list->topLevelItemCount(), 0);
+    const auto requests = service.Requests();
+    EXPECT_EQ(
+        std::count_if(requests.begin(), requests.end(),
+            [](const FakeService::Request& request) { return request.target == "/x/frontend/finger/spi"; }),
+        1)
+        << "the kept ids serve the next Play";
 
     if (const QString screenshot = qEnvironmentVariable("CLIPSCOPE_MAIN_SITE_SCREENSHOT");
         !screenshot.isEmpty()) {
@@ -136,6 +154,52 @@ TEST(MainSiteEndToEnd, AShortLinkPlaysTheVideoItLeadsToWithTheSitesReferrer)
     }
     UrlRecorder browser;
     window->close();
+}
+
+// A share text pasted from the clipboard into the box, its title around the link, on one line or
+// above it; Enter plays the video that the link names.
+TEST(MainSiteEndToEnd, AShareTextPastedIntoTheBoxPlaysTheVideoItNames)
+{
+    FakeService service(Routes());
+    RealWindow program(service);
+    MainWindow* window = program.window;
+    auto* box = window->ControlAs<QLineEdit>(Control::地址框);
+    for (const char* share : {"【某某视频】 https://b23.tv/e2eLink",
+             "看看这个视频\nhttps://www.bilibili.com/video/BV117411r7R1/?p=2&share_source=copy_web"}) {
+        SCOPED_TRACE(share);
+        window->ControlAs<QLabel>(Control::描述)->clear();
+        box->clear();
+        QApplication::clipboard()->setText(QString::fromUtf8(share));
+        box->paste();
+        const MessageBoxAnswerer answering;
+        QTest::keyClick(box, Qt::Key_Return);
+        program.WaitForPlay();
+        EXPECT_TRUE(answering.texts.isEmpty()) << answering.texts.join('|').toStdString();
+        EXPECT_EQ(Caption(*window, Control::描述),
+            QString::fromUtf8("测试视频 🎬\nP2 下\n简介第一行\n<b>第二行</b>"));
+    }
+    UrlRecorder browser;
+    window->close();
+}
+
+// A comment page refused with a Retry-After of any size, through the real client: the line below
+// the list asks for ten minutes at most.
+TEST(MainSiteEndToEnd, AFarRetryAfterOfACommentPageHoldsThePagesBackForTenMinutesAtMost)
+{
+    for (const char* retryAfter : {"601", "2147483648", "9007199254740993", "9223372036854775807"}) {
+        SCOPED_TRACE(retryAfter);
+        const QJsonObject refused {{"status", 412}, {"text", "<html>412</html>"},
+            {"headers", QJsonObject {{"Retry-After", retryAfter}}}};
+        FakeService service(VideoWithComments({PageAnswer(1, 3000, Replies(1, 20)), refused}));
+        RealWindow program(service);
+        ASSERT_TRUE(program.Play(CommentedVideo).isEmpty());
+        auto* list = program.window->ControlAs<CommentList>(Control::超级列表框1);
+        list->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !program.CommentWorkRunning(); }, 10'000));
+        EXPECT_EQ(list->Status().toStdString(), "请求过于频繁，请稍后再试（600 秒）");
+        UrlRecorder browser;
+        program.window->close();
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/desktop/MediaPlayer.h"
 #include "platform/desktop/SavesWindow.h"
 #include "platform/files/DiskPartFile.h"
+#include "support/Answers.h"
 #include "support/FakeService.h"
 #include "support/Modal.h"
 #include "support/RealWindow.h"
@@ -205,7 +206,7 @@ QJsonObject MainSiteRoutes(const QJsonObject& file)
 {
     const auto text = [](const char* body) { return QJsonObject {{"text", QString::fromUtf8(body)}}; };
     return {
-        {"/x/frontend/finger/spi", text(R"({"code":0,"data":{"b_3":"S-3","b_4":"S-4"}})")},
+        {"/x/frontend/finger/spi", text(DeviceIdAnswer().c_str())},
         {"/x/web-interface/nav",
             text(
                 R"({"code":-101,"data":{"wbi_img":{"img_url":"https://a/b/k1.png","sub_url":"https://a/b/k2.png"}}})")},

@@ -1,5 +1,6 @@
 // However the window goes while a Play runs (a close, the event loop ended, SIGTERM or SIGINT),
 // the Play ends first and touches nothing that has gone; the home page opens once per close.
+#include "support/Answers.h"
 #include "support/FakeService.h"
 #include "support/RealWindow.h"
 #include "support/ServiceTargets.h"
@@ -107,7 +108,7 @@ TEST(WindowGoes, SigtermOrSigintDuringAPlayClosesTheWindowAsItsCloseButtonDoes)
 TEST(WindowGoes, AMainSitePlayWaitingToAskAgainEndsAtOnceWhenTheWindowCloses)
 {
     FakeService service({
-        {"/x/frontend/finger/spi", QJsonObject {{"text", R"({"code":0,"data":{"b_3":"a","b_4":"b"}})"}}},
+        {"/x/frontend/finger/spi", QJsonObject {{"text", QString::fromStdString(DeviceIdAnswer())}}},
         {"/x/web-interface/nav", QJsonObject {{"text", R"({"code":-101,"data":{}})"}}},
         {"/x/web-interface/view?bvid=BV117411r7R1", QJsonObject {{"text", R"({"code":-412,"data":null})"}}},
     });

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <limits>
 
 namespace {
 
@@ -117,7 +118,8 @@ TEST_F(Pages, AFailedPageAddsNothingAndIsAskedForAgainOnTheNextScroll)
 }
 
 // After each refusal the next page waits 30 s, twice as long after each further one up to ten
-// minutes, and never less than the answer's Retry-After; an answered page starts again at 30 s.
+// minutes, and never less than the answer's Retry-After up to the same ten minutes; an answered
+// page starts again at 30 s.
 TEST_F(Pages, RefusalsPauseTheNextPageLongerEachTime)
 {
     Play(Brought(20, 3000));
@@ -134,7 +136,29 @@ TEST_F(Pages, RefusalsPauseTheNextPageLongerEachTime)
         ElementsAre("请求过于频繁，请稍后再试（30 秒）", "请求过于频繁，请稍后再试（60 秒）",
             "请求过于频繁，请稍后再试（120 秒）", "请求过于频繁，请稍后再试（240 秒）",
             "请求过于频繁，请稍后再试（480 秒）", "请求过于频繁，请稍后再试（600 秒）",
-            "请求过于频繁，请稍后再试（900 秒）", "", "请求过于频繁，请稍后再试（30 秒）"));
+            "请求过于频繁，请稍后再试（600 秒）", "", "请求过于频繁，请稍后再试（30 秒）"));
+}
+
+// A Retry-After of any size holds the pages back for ten minutes at most.
+TEST_F(Pages, ARetryAfterFarInTheFutureHoldsThePagesBackForTenMinutes)
+{
+    for (const std::int64_t retryAfter : {std::int64_t {601}, std::int64_t {1} << 31,
+             (std::int64_t {1} << 53) + 1, std::numeric_limits<std::int64_t>::max()}) {
+        SCOPED_TRACE(retryAfter);
+        store = CommentStore();
+        asked.clear();
+        Play(Brought(20, 3000));
+        scripted = {{.outcome = Outcome::TooManyRequests, .retryAfter = retryAfter}, Brought(20)};
+        Next();
+        EXPECT_EQ(Status().bytes, "请求过于频繁，请稍后再试（600 秒）");
+        host.PassTime(599s);
+        Next();
+        EXPECT_EQ(Status().bytes, "请求过于频繁，请稍后再试（1 秒）");
+        host.PassTime(1s);
+        Next();
+        EXPECT_THAT(asked, ElementsAre(2, 2));
+        EXPECT_EQ(Status().bytes, "");
+    }
 }
 
 TEST_F(Pages, NoneIsAskedForWhileThePauseLasts)

@@ -1,4 +1,5 @@
 #include "comments/Comments.h"
+#include "comments/CommentExport.h"
 #include "video/VideoDetail.h"
 
 #include "platform/conversion/TextConversion.h"
@@ -82,6 +83,38 @@ TEST(LoadComments, AddsNothingWhenThereAreNoReplies)
             store.CommentTexts.empty() && store.CommentAuthors.empty() && store.CommentAvatars.empty())
             << answer;
         EXPECT_TRUE(host.Messages().empty()) << answer;
+    }
+}
+
+// The extremes of a reply's time and like count: a time before 1970 or beyond the year 9999 is
+// none, and so is a count below zero or beyond a signed 64-bit number; the export writes what is
+// kept.
+TEST(LoadComments, KeepsTimesAndLikesOnlyWithinTheirRange)
+{
+    struct Case {
+        const char* number;
+        std::int64_t time;
+        std::int64_t likes;
+        const char* exported;
+    };
+    for (const Case& c : {Case {"0", 0, 0, ""}, Case {"-1", 0, 0, ""},
+             Case {"2147483648", 2147483648, 2147483648, "2038-01-19T11:14:08+08:00"},
+             Case {"253402271999", 253402271999, 253402271999, "9999-12-31T23:59:59+08:00"},
+             Case {"253402272000", 0, 253402272000, ""},
+             // The section's script engine holds numbers as doubles, and writes this one so.
+             Case {"9007199254740993", 0, 9007199254740994, ""}, Case {"9223372036854775807", 0, 0, ""},
+             Case {"9223372036854775808", 0, 0, ""}, Case {"-9223372036854775808", 0, 0, ""}}) {
+        SCOPED_TRACE(c.number);
+        FakeHost host;
+        host.AnswerGet(ReplyAddressFor("9"),
+            Body(std::string(R"({"code":0,"data":{"replies":[{"rpid":1,"ctime":)") + c.number + R"(,"like":)"
+                + c.number + R"(,"content":{"message":"m"}}]}})"));
+        CommentStore store;
+        LoadComments(host, store, "9");
+        ASSERT_EQ(store.facts.size(), 1u);
+        EXPECT_EQ(store.facts[0].time, c.time);
+        EXPECT_EQ(store.facts[0].likes, c.likes);
+        EXPECT_EQ(ExportedComments(store).at(0).time, c.exported);
     }
 }
 

@@ -1,7 +1,8 @@
 // A list's first page and the pages after it, of either section, with any answers (any status,
-// any Retry-After, any body), then exported both ways. Whatever came, the rows and every array of
-// the store stay parallel, a later page lists no comment twice, and the JSON export parses back
-// to one object per row.
+// any Retry-After, any body) and any time passing between the scrolls, then exported both ways.
+// Whatever came, the rows and every array of the store stay parallel, a later page lists no
+// comment twice, no pause lasts longer than ten minutes, and the JSON export parses back to one
+// object per row.
 #include "FuzzInput.h"
 #include "comments/CommentExport.h"
 #include "comments/Comments.h"
@@ -21,7 +22,7 @@ WebAnswer AnswerOf(FuzzInput& input)
 {
     WebAnswer answer;
     answer.status = 200 + input.SmallNumber();
-    if (const int wait = input.SmallNumber(); wait > 0)
+    if (const std::int64_t wait = input.Number(); wait > 0)
         answer.retryAfter = wait;
     const Text body = input.Next();
     answer.body = Bytes(body.begin(), body.end());
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         host.AnswerWeb(url, AnswerOf(input));
     }
     std::set<std::uint64_t> listedIds;
-    for (int page = 1; page <= pages; ++page) {
+    const CommentPageAsker ask = [&](int page) {
         const std::size_t before = store.CommentTexts.size();
         const CommentPage read = mainSite ? LoadMainSiteCommentPage(host, MainSiteState {}, store, page)
                                           : LoadCommentPage(host, store, page);
@@ -63,7 +64,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const std::uint64_t id = store.facts[index].id;
             Require(id == 0 || listedIds.insert(id).second);
         }
+        return read;
+    };
+    FollowFirstPage(host, store, ask(1));
+    for (int scroll = 1; scroll < pages; ++scroll) {
+        Require(store.paging.pausedUntil - host.UnixTime() <= 600);
+        host.SetUnixTime(host.UnixTime() + 10 * std::abs(input.SmallNumber()));
+        LoadNextPage(host, store, ask);
     }
+    Require(store.paging.pausedUntil - host.UnixTime() <= 600);
     const std::vector<ExportedComment> comments = ExportedComments(store);
     const Bytes csv = CommentsAsCsv(comments);
     Require(csv.size() >= 3 && csv[0] == 0xEF && csv[1] == 0xBB && csv[2] == 0xBF);

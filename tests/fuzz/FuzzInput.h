@@ -2,6 +2,7 @@
 
 #include "core/Text.h"
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +28,15 @@ public:
     {
         const Text part = Next();
         return part.empty() ? 0 : static_cast<signed char>(part[0]);
+    }
+
+    // The next part read as a decimal number; 0 when it is none or out of range.
+    std::int64_t Number()
+    {
+        const Text part = Next();
+        std::int64_t number = 0;
+        std::from_chars(part.data(), part.data() + part.size(), number);
+        return number;
     }
 
 private:

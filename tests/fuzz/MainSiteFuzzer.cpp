@@ -1,4 +1,5 @@
-// A main-site Play fed with any pasted address, kept identity and answers through the fake Host.
+// A main-site Play of the page found in any pasted text, with any kept identity and answers
+// through the fake Host.
 #include "FuzzInput.h"
 #include "mainsite/MainSitePlay.h"
 #include "support/FakeHost.h"
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     MainSiteState site;
     CommentStore comments;
-    PlayMainSitePage(host, site, comments, ReadPastedAddress(pasted));
+    PlayMainSitePage(host, site, comments, FindPastedAddress(pasted));
     PlayMainSitePage(host, site, comments, ReadPastedAddress("https://b23.tv/fuzz"));
 
     Require(host.Messages().size() <= 2);

@@ -95,6 +95,66 @@ TEST(ReadPastedAddress, TellsEachFormThatUsersPasteFromTheRest)
     }
 }
 
+struct FoundCase {
+    const char* text;
+    PageKind kind;
+    const char* named = ""; // the BV id of a video, the address of a short link
+    int part = 1;
+};
+
+TEST(FindPastedAddress, FindsTheFirstPageThatAShareTextNamesAmongItsWords)
+{
+    const FoundCase cases[] = {
+        {"【某某视频】 https://b23.tv/AbCdEfG", PageKind::ShortLink, "https://b23.tv/AbCdEfG"},
+        {"【某某视频】https://b23.tv/AbCdEfG", PageKind::ShortLink, "https://b23.tv/AbCdEfG"},
+        {"【某某视频-哔哩哔哩】 https://b23.tv/AbCdEfG 复制链接打开", PageKind::ShortLink,
+            "https://b23.tv/AbCdEfG"},
+        {"看看这个视频\nhttps://www.bilibili.com/video/BV117411r7R1/?share_source=copy_web", PageKind::Video,
+            "BV117411r7R1"},
+        {"第三集 https://www.bilibili.com/video/BV1GJ411x7h7/?share_source=copy_web&p=3\r\n", PageKind::Video,
+            "BV1GJ411x7h7", 3},
+        {"快来看BV1xx411c7mD！", PageKind::Video, "BV1xx411c7mD"},
+        {"see (BV1xx411c7mD).", PageKind::Video, "BV1xx411c7mD"},
+        {"see:https://b23.tv/pigt3PQ, now", PageKind::ShortLink, "https://b23.tv/pigt3PQ"},
+        {"链接：b23.tv/pigt3PQ", PageKind::ShortLink, "https://b23.tv/pigt3PQ"},
+        {"https://www.bilibili.com/video/BV1xx411c7mD 和 BV117411r7R1", PageKind::Video, "BV1xx411c7mD"},
+        {"番剧 https://www.bilibili.com/bangumi/play/ep12345", PageKind::Unsupported},
+        {"av170001", PageKind::Video, ""},
+        {"片头 av170001 片尾", PageKind::Other},
+        {"旧视频 https://vc.bilibili.com/video/1175133", PageKind::Other},
+        {"https://evil.example/?u=https://www.bilibili.com/video/BV1xx411c7mD", PageKind::Other},
+        {"BV1xx411c7mDx 与 xBV1xx411c7mD", PageKind::Other},
+        {"没有地址的文字", PageKind::Other},
+        {"", PageKind::Other},
+    };
+    for (const FoundCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const PastedAddress found = FindPastedAddress(c.text);
+        EXPECT_EQ(found.kind, c.kind);
+        if (c.kind == PageKind::Video) {
+            EXPECT_EQ(found.video.bvId, c.named);
+            EXPECT_EQ(found.video.part, c.part);
+        }
+        if (c.kind == PageKind::ShortLink) {
+            EXPECT_EQ(found.shortLink, c.named);
+        }
+    }
+}
+
+// A whole text is read as the address box always read it.
+TEST(FindPastedAddress, ReadsAWholeAddressOrIdAsItStands)
+{
+    for (const char* text : {"https://www.bilibili.com/video/BV1bK411W797/?p=2&t=95", " bv1xx411c7mD ",
+             "AV111298867365120", "https://b23.tv/pigt3PQ", "https://www.bilibili.com/cheese/play/ep1027",
+             "https://vc.bilibili.com/video/1175133", "1175133"}) {
+        const PastedAddress found = FindPastedAddress(text);
+        const PastedAddress read = ReadPastedAddress(text);
+        EXPECT_EQ(found.kind, read.kind) << text;
+        EXPECT_EQ(found.video, read.video) << text;
+        EXPECT_EQ(found.shortLink, read.shortLink) << text;
+    }
+}
+
 TEST(ReadPastedAddress, KeepsAShortLinkToAskOverHttps)
 {
     EXPECT_EQ(ReadPastedAddress("http://b23.tv/pigt3PQ").shortLink, "https://b23.tv/pigt3PQ");

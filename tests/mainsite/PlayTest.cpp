@@ -2,6 +2,7 @@
 
 #include "comments/Comments.h"
 #include "mainsite/Signing.h"
+#include "support/Answers.h"
 #include "support/FakeHost.h"
 
 #include <gmock/gmock.h>
@@ -48,7 +49,6 @@ std::string Refused(int code)
     return R"({"code":)" + std::to_string(code) + R"(,"message":"no","ttl":1,"data":null})";
 }
 
-const std::string DeviceIds = R"({"code":0,"data":{"b_3":"AAAA-1111-infoc","b_4":"BBBB-2222-023"}})";
 const std::string Keys = R"({"code":-101,"data":{"isLogin":false,"wbi_img":{
     "img_url":"https://i0.hdslb.com/bfs/wbi/7cd084941338484aae1ad9425b84077c.png",
     "sub_url":"https://i0.hdslb.com/bfs/wbi/4932caff0ff746eab6f01bf08b70ac45.png"}}})";
@@ -84,7 +84,7 @@ struct Site {
 
     Site()
     {
-        host.AnswerWeb(DeviceIdRequest, Answer(DeviceIds));
+        host.AnswerWeb(DeviceIdRequest, Answer(DeviceIdAnswer()));
         host.AnswerWeb(SigningKeyRequest, Answer(Keys));
         host.AnswerWeb(View, Answer(Details(OnePart)));
         host.AnswerWeb(FileApi, Answer(Files));
@@ -203,8 +203,8 @@ TEST(MainSitePlay, SendsItsIdentityToTheSiteAloneAndKeepsItForTheNextPlays)
 {
     Site site;
     site.Play("BV117411r7R1");
-    const std::string cookie = "Cookie: buvid3=AAAA-1111-infoc; buvid4=BBBB-2222-023; b_nut="
-        + std::to_string(site.host.UnixTime());
+    const std::string cookie = "Cookie: buvid3=" + DeviceId3 + "; buvid4=" + DeviceId4
+        + "; b_nut=" + std::to_string(site.host.UnixTime());
     EXPECT_THAT(site.HeadersOf(View),
         testing::IsSupersetOf(
             {"User-Agent: " + BrowserUserAgent, std::string("Referer: https://www.bilibili.com/"),
@@ -215,7 +215,8 @@ TEST(MainSitePlay, SendsItsIdentityToTheSiteAloneAndKeepsItForTheNextPlays)
 
     const std::string kept(site.host.CacheFiles().at(IdentityFileName).begin(),
         site.host.CacheFiles().at(IdentityFileName).end());
-    EXPECT_THAT(kept, HasSubstr("AAAA-1111-infoc"));
+    EXPECT_THAT(kept, HasSubstr(DeviceId3));
+    EXPECT_THAT(kept, HasSubstr(DeviceId4));
     EXPECT_THAT(kept, HasSubstr("7cd084941338484aae1ad9425b84077c"));
 
     // A later run reads the file and asks for neither until the keys are a day old.
@@ -253,6 +254,89 @@ TEST(MainSitePlay, APlayGoesOnWithoutCookiesWhenTheServiceHandsOutNone)
     site.Play("BV117411r7R1");
     EXPECT_THAT(site.HeadersOf(View), Not(testing::Contains(HasSubstr("Cookie"))));
     EXPECT_THAT(site.host.Messages(), IsEmpty());
+}
+
+// Every character of a cookie-octet may stand in an id; one that would end or split the Cookie
+// header, or is no ASCII, makes the pair unfit to send.
+TEST(MainSitePlay, DeviceIdsAreSentWhenEachOfTheirCharactersIsACookieOctet)
+{
+    struct Case {
+        std::string buvid4;
+        bool sent;
+    };
+    for (const Case& c : {Case {DeviceId4, true}, Case {"a=b+c/d==", true},
+             Case {"!#$%&'()*+-./:<=>?@[]^_`{|}~", true}, Case {std::string(256, 'x'), true},
+             Case {std::string(257, 'x'), false}, Case {"", false}, Case {"a b", false}, Case {"a;b", false},
+             Case {"a,b", false}, Case {"a\\\"b", false}, Case {"a\\\\b", false}, Case {"a\\tb", false},
+             Case {"a\\u007fb", false}, Case {"a\\u00e9b", false}, Case {"a\\r\\nSet-Cookie: x", false}}) {
+        SCOPED_TRACE(c.buvid4);
+        Site site;
+        site.host.AnswerWeb(DeviceIdRequest, Answer(DeviceIdAnswer(DeviceId3, c.buvid4)));
+        site.Play("BV117411r7R1");
+        const Bytes& file = site.host.CacheFiles().at(IdentityFileName);
+        const std::string kept(file.begin(), file.end());
+        if (c.sent) {
+            EXPECT_THAT(
+                site.HeadersOf(View), testing::Contains(HasSubstr("buvid4=" + c.buvid4 + "; b_nut=")));
+            EXPECT_THAT(kept, HasSubstr('"' + c.buvid4 + '"'));
+        } else {
+            EXPECT_THAT(site.HeadersOf(View), Not(testing::Contains(HasSubstr("Cookie"))));
+            EXPECT_THAT(kept, HasSubstr(R"("buvid4": "")"));
+        }
+    }
+}
+
+// The extremes of each number the answers hold: a time beyond the year 9999 or before 1970 is
+// none, a count beyond the signed range is the largest, an av number from 2^51 on is no video.
+TEST(MainSitePlay, NumbersFromTheServiceAreReadWithinTheirRange)
+{
+    struct Case {
+        const char* number;
+        const char* date; // shown for it as the pubdate
+        std::int64_t time; // kept for it as a comment's ctime
+        std::int64_t likes; // kept for it as a comment's like
+        bool isAvNumber;
+    };
+    for (const Case& c : {
+             Case {"0", "", 0, 0, false},
+             Case {"-1", "", 0, 0, false},
+             Case {"1580377255", "2020-01-30", 1580377255, 1580377255, true},
+             Case {"2147483648", "2038-01-19", 2147483648, 2147483648, true},
+             Case {"253402271999", "9999-12-31", 253402271999, 253402271999, true},
+             Case {"253402272000", "", 0, 253402272000, true},
+             Case {"2251799813685247", "", 0, 2251799813685247, true},
+             Case {"2251799813685248", "", 0, 2251799813685248, false},
+             Case {"9007199254740993", "", 0, 9007199254740993, false},
+             Case {"9223372036854775807", "", 0, INT64_MAX, false},
+             Case {"18446744073709551615", "", 0, INT64_MAX, false},
+         }) {
+        SCOPED_TRACE(c.number);
+        const std::string n = c.number;
+        Site site;
+        site.host.AnswerWeb(View,
+            Answer(R"({"code":0,"data":{"bvid":"BV117411r7R1","aid":)" + (c.isAvNumber ? n : "85440373")
+                + R"(,"pubdate":)" + n + R"(,"stat":{"view":)" + n + R"(},"pages":[{"cid":1}]}})"));
+        site.host.AnswerWeb(Replies,
+            Answer(R"({"code":0,"data":{"page":{"num":1,"count":1},"replies":[{"rpid":1,"ctime":)" + n
+                + R"(,"like":)" + n + R"(,"content":{"message":"m"}}]}})"));
+        site.Play("BV117411r7R1");
+        EXPECT_THAT(site.host.Messages(), IsEmpty());
+        EXPECT_EQ(site.host.Caption(Control::上传时间), std::string("上传时间：") + c.date);
+        ASSERT_EQ(site.comments.facts.size(), 1u);
+        EXPECT_EQ(site.comments.facts[0].time, c.time);
+        EXPECT_EQ(site.comments.facts[0].likes, c.likes);
+
+        Site av;
+        av.host.AnswerWeb(View,
+            Answer(R"({"code":0,"data":{"bvid":"BV117411r7R1","aid":)" + n + R"(,"pages":[{"cid":1}]}})"));
+        av.Play("BV117411r7R1");
+        if (c.isAvNumber) {
+            EXPECT_THAT(av.Urls(), testing::Contains(Replies + "?type=1&pn=1&oid=" + n + "&sort=1"));
+        } else {
+            EXPECT_THAT(av.host.Messages(),
+                ElementsAre(Message {"未知 / 其他错误！", MessageStyle::Error, Encoding::Utf8}));
+        }
+    }
 }
 
 TEST(MainSitePlay, APartOfAVideoOfSeveralPartsIsNamedInTheDescriptionAndAskedForByItsCid)
@@ -356,11 +440,21 @@ TEST(MainSitePlay, TooManyRequestsIsRetriedOnceAfterAPauseWithANewIdentity)
         Site site;
         site.host.AnswerWeb(View, refusal);
         site.host.AnswerWebThen(View, Answer(Details(OnePart)));
+        site.host.AnswerWebThen(DeviceIdRequest, Answer(DeviceIdAnswer(RenewedDeviceId3, RenewedDeviceId4)));
         site.Play("BV117411r7R1");
         EXPECT_THAT(site.host.Waits(), ElementsAre(std::chrono::milliseconds(3000)));
         EXPECT_THAT(site.Paths(),
             ElementsAre(DeviceIdRequest, SigningKeyRequest, View, DeviceIdRequest, SigningKeyRequest, View,
                 FileApi, Replies, CoverUrl));
+        std::vector<std::string> viewCookies;
+        for (const WebRequest& request : site.host.WebRequests())
+            if (request.url.rfind(View, 0) == 0)
+                for (const std::string& field : request.headers)
+                    if (field.rfind("Cookie: ", 0) == 0)
+                        viewCookies.push_back(field.substr(0, field.find("; b_nut=")));
+        EXPECT_THAT(viewCookies,
+            ElementsAre("Cookie: buvid3=" + DeviceId3 + "; buvid4=" + DeviceId4,
+                "Cookie: buvid3=" + RenewedDeviceId3 + "; buvid4=" + RenewedDeviceId4));
         EXPECT_THAT(site.host.Messages(), IsEmpty());
         EXPECT_EQ(site.host.Caption(Control::发布者), "发布者：陈楒潼桶桶桶");
     }

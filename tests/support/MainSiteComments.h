@@ -1,6 +1,8 @@
 #pragma once
 
 // A main-site video and its pages of comments as the tests' fake service answers them.
+#include "support/Answers.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -60,7 +62,7 @@ inline QString CommentPageTarget(int page)
 inline QJsonObject VideoWithComments(const std::vector<QJsonObject>& pages)
 {
     QJsonObject routes {
-        {"/x/frontend/finger/spi", JsonText({{"code", 0}, {"data", {{"b_3", "P-3"}, {"b_4", "P-4"}}}})},
+        {"/x/frontend/finger/spi", JsonText(nlohmann::json::parse(DeviceIdAnswer()))},
         {"/x/web-interface/nav",
             JsonText({{"code", -101},
                 {"data", {{"wbi_img", {{"img_url", "https://a/b/k1.png"}, {"sub_url", "https://a/b/k2.png"}}}}}})},
