@@ -3,6 +3,7 @@
 // screen readers that follow what the labels say, and names on the player's bar.
 #include "platform/desktop/MediaPlayer.h"
 #include "support/FakeService.h"
+#include "support/Modal.h"
 #include "support/RealWindow.h"
 #include "support/ServiceTargets.h"
 
@@ -10,6 +11,7 @@
 #include <QDropEvent>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -225,6 +227,39 @@ TEST(EverydayUse, ThePlayersBarHasChineseNames)
         (QStringList {QString::fromUtf8("保存视频/保存视频"), QString::fromUtf8("停止/停止"),
             QString::fromUtf8("播放/暂停/播放/暂停"), QString::fromUtf8("播放进度/播放进度"),
             QString::fromUtf8("静音/静音"), QString::fromUtf8("音量/音量")}));
+}
+
+// The window is Chinese whatever the locale (the tests run in C): so are the toolkit's own
+// buttons, on screen and to a screen reader, and a box says which program it comes from. The
+// old short-video section no longer answers (here, as there, with 404), so that an address of it,
+// and any text that is no main-site address, which goes the same way, ends in one general error.
+TEST(EverydayUse, AMessageBoxSpeaksTheWindowsLanguage)
+{
+    FakeService service(Routes());
+    RealWindow program(service);
+    for (const char* typed : {"https://vc.bilibili.com/video/1175133", "不是地址的文字"}) {
+        QString title;
+        QString text;
+        QString shownButton;
+        QString heardButton;
+        WhenModalOpens([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            title = box->windowTitle();
+            text = box->text();
+            QAbstractButton* ok = box->button(QMessageBox::Ok);
+            ASSERT_NE(ok, nullptr);
+            shownButton = ok->text();
+            heardButton = HeardName(ok);
+            ok->click();
+        });
+        program.Press(QString::fromUtf8(typed));
+        program.WaitForPlay();
+        EXPECT_EQ(title, "Clipscope") << typed;
+        EXPECT_EQ(text, QString::fromUtf8("未知 / 其他错误！")) << typed;
+        EXPECT_EQ(shownButton, QString::fromUtf8("确定")) << typed;
+        EXPECT_EQ(heardButton, QString::fromUtf8("确定")) << typed;
+    }
 }
 
 } // namespace

@@ -175,8 +175,8 @@ SavesWindow* StartSaving(RealWindow& program, const QString& folder, const QStri
     SaveAsInNextDialog(folder, name);
     SaveVideoAction(*program.window)->trigger();
     SavesWindow* saves = TheSavesWindow();
-    const bool showing
-        = saves != nullptr && QTest::qWaitFor([&] { return saves->Rows()[0][2].endsWith(" / 6.0 MB"); }, 10'000);
+    const bool showing = saves != nullptr
+        && QTest::qWaitFor([&] { return saves->Rows()[0][2].endsWith(" / 6.0 MB"); }, 10'000);
     return showing ? saves : nullptr;
 }
 
@@ -234,14 +234,21 @@ TEST_F(SaveVideo, ClosingTheWindowDuringASaveAsksAndStopsItOnlyWhenTheUserAgrees
     ASSERT_TRUE(QTest::qWaitFor([&] { return saves->Busy(); }, 5'000));
 
     QString asked;
+    QStringList answers;
     WhenModalOpens([&](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         ASSERT_NE(box, nullptr);
-        asked = box->text();
+        asked = box->windowTitle() + ": " + box->text();
+        for (QAbstractButton* button : box->buttons())
+            answers << button->text();
         box->button(QMessageBox::No)->click();
     });
     program.window->close();
+    EXPECT_TRUE(asked.startsWith("Clipscope: ")) << asked.toStdString();
     EXPECT_TRUE(asked.contains(QString::fromUtf8("正在保存")));
+    answers.sort();
+    EXPECT_EQ(answers, (QStringList {QString::fromUtf8("否(&N)"), QString::fromUtf8("是(&Y)")}))
+        << "the toolkit's buttons in the window's language";
     EXPECT_TRUE(program.window->isVisible()) << "the user chose to go on";
     EXPECT_TRUE(saves->Busy());
 
@@ -313,7 +320,8 @@ TEST_F(SaveVideo, TheDownloadBoxAndThePlayersPictureOfferTheSaveInTheirMenusOnce
     const QString entry = QString::fromUtf8("保存视频…");
 
     for (QWidget* widget : {box, picture})
-        EXPECT_TRUE(ContextMenuOf(widget).contains(entry + " (disabled)")) << widget->metaObject()->className();
+        EXPECT_TRUE(ContextMenuOf(widget).contains(entry + " (disabled)"))
+            << widget->metaObject()->className();
     EXPECT_TRUE(program.Play("BV117411r7R1").isEmpty());
     for (QWidget* widget : {box, picture})
         EXPECT_TRUE(ContextMenuOf(widget).contains(entry)) << widget->metaObject()->className();
@@ -340,8 +348,9 @@ TEST_F(SaveVideo, ASlowServerLeavesTheWindowWorkingAndCancelEndsTheSaveAndDropsW
 
     const auto detailsAsked = [&] {
         const auto requests = service.Requests();
-        return std::count_if(requests.begin(), requests.end(),
-            [](const FakeService::Request& request) { return request.target.starts_with("/x/web-interface/view"); });
+        return std::count_if(requests.begin(), requests.end(), [](const FakeService::Request& request) {
+            return request.target.starts_with("/x/web-interface/view");
+        });
     };
     const auto before = detailsAsked();
     EXPECT_TRUE(program.PlayBesideOtherWork("BV117411r7R1")) << "another Play while the save runs";

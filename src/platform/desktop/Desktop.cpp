@@ -13,7 +13,10 @@
 #include "core/Trace.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QLoggingCategory>
+#include <QTranslator>
 
 namespace {
 
@@ -40,15 +43,38 @@ const TraceSink QtLogging = {
     },
 };
 
+// The window is Chinese in every locale, so the toolkit's own texts (the standard buttons of
+// message boxes and dialogs) are too; the title of a box without one names the program.
+void SpeakTheWindowsLanguage()
+{
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Clipscope"));
+    const QString name = QStringLiteral("clipscope-toolkit-texts");
+    QCoreApplication* toolkit = QCoreApplication::instance();
+    if (toolkit->findChild<QTranslator*>(name, Qt::FindDirectChildrenOnly) != nullptr)
+        return;
+    auto* texts = new QTranslator(toolkit);
+    texts->setObjectName(name);
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (texts->load(
+            QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"), folder))
+        QCoreApplication::installTranslator(texts);
+    else
+        qWarning().noquote() << "clipscope: Qt's Chinese texts are not in" << folder
+                             << "(package qt6-translations-l10n); dialog buttons show in English";
+}
+
 // The command line is not the program's input; the toolkit gets the program name alone.
 std::unique_ptr<QApplication> StartToolkitUnlessRunning()
 {
-    if (QCoreApplication::instance() != nullptr)
-        return nullptr;
-    static int argumentCount = 1;
-    static char programName[] = "clipscope";
-    static char* arguments[] = {programName, nullptr};
-    return std::make_unique<QApplication>(argumentCount, arguments);
+    std::unique_ptr<QApplication> started;
+    if (QCoreApplication::instance() == nullptr) {
+        static int argumentCount = 1;
+        static char programName[] = "clipscope";
+        static char* arguments[] = {programName, nullptr};
+        started = std::make_unique<QApplication>(argumentCount, arguments);
+    }
+    SpeakTheWindowsLanguage();
+    return started;
 }
 
 } // namespace
@@ -111,7 +137,7 @@ struct Desktop::Parts {
 
     bool UserStopsTheSaves()
     {
-        return QMessageBox::question(&window, QString::fromUtf8("下载"),
+        return QMessageBox::question(&window, QGuiApplication::applicationDisplayName(),
                    QString::fromUtf8("有视频正在保存。要停止保存并关闭窗口吗？\n已收到的部分会保留，以后保存"
                                      "同一文件时会接着保存。"))
             == QMessageBox::Yes;

@@ -70,6 +70,24 @@ QString PathToQString(const std::filesystem::path& path)
     return QString::fromStdU16String(path.u16string());
 }
 
+QtMessageHandler otherMessages = nullptr;
+
+void DropWindowThreadMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (QThread::currentThread() != qApp->thread())
+        otherMessages(type, context, message);
+}
+
+// The toolkit's complaint that the desktop knows no browser goes nowhere: the terminal is no
+// place a user of the window reads, and the window (closing as it opens the home page) has
+// nothing to show it in.
+void OpenQuietly(const QUrl& address)
+{
+    otherMessages = qInstallMessageHandler(DropWindowThreadMessages);
+    QDesktopServices::openUrl(address);
+    qInstallMessageHandler(otherMessages);
+}
+
 } // namespace
 
 QtHost::QtHost(MainWindow& window, HttpClient http)
@@ -196,7 +214,8 @@ void QtHost::ShowWindowMessage(const QString& message, MessageStyle style)
         const bool busy = QApplication::overrideCursor() != nullptr;
         if (busy)
             QApplication::restoreOverrideCursor();
-        QMessageBox box(IconOf(style), QString(), message, QMessageBox::Ok, nullptr);
+        QMessageBox box(
+            IconOf(style), QGuiApplication::applicationDisplayName(), message, QMessageBox::Ok, nullptr);
         box.setTextFormat(Qt::PlainText);
         openBox_ = &box;
         box.exec();
@@ -632,7 +651,7 @@ QDir QtHost::CacheFolder()
 
 void QtHost::OpenInBrowser(const Text& address)
 {
-    OnWindowThreadLater([=, this] { QDesktopServices::openUrl(QUrl(ToQString(address))); });
+    OnWindowThreadLater([=] { OpenQuietly(QUrl(ToQString(address))); });
 }
 
 void QtHost::ClosePlayer(Control player)
