@@ -13,9 +13,11 @@
 #include "core/Trace.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QStandardPaths>
 #include <QTranslator>
 
 namespace {
@@ -63,9 +65,34 @@ void SpeakTheWindowsLanguage()
                              << "(package qt6-translations-l10n); dialog buttons show in English";
 }
 
+QtMessageHandler otherMessages = nullptr;
+
+void DropRuntimeFolderFallbackNotice(
+    QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (!message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        otherMessages(type, context, message);
+}
+
+// Where the session names no runtime folder (started without a login manager, say), Qt falls back
+// to one of its own and says so on stderr each time it looks, which the user can do nothing
+// about: the fallback is looked up once, without the notice, and named for the rest of the run,
+// so that libraries started later find it too. A folder Qt cannot make is still reported.
+void NameTheRuntimeFolder()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    otherMessages = qInstallMessageHandler(DropRuntimeFolderFallbackNotice);
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    qInstallMessageHandler(otherMessages);
+    if (!folder.isEmpty())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+}
+
 // The command line is not the program's input; the toolkit gets the program name alone.
 std::unique_ptr<QApplication> StartToolkitUnlessRunning()
 {
+    NameTheRuntimeFolder();
     std::unique_ptr<QApplication> started;
     if (QCoreApplication::instance() == nullptr) {
         static int argumentCount = 1;
