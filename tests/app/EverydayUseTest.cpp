@@ -1,6 +1,7 @@
 // What a user expects of the window beyond its form: Enter plays, one warning per gesture, the
 // whole of a cut-off text in a tooltip, Tab out of the download box, names in Chinese for
 // screen readers that follow what the labels say, and names on the player's bar.
+#include "platform/desktop/AccountLink.h"
 #include "platform/desktop/MediaPlayer.h"
 #include "support/FakeService.h"
 #include "support/Modal.h"
@@ -227,6 +228,28 @@ TEST(EverydayUse, ThePlayersBarHasChineseNames)
         (QStringList {QString::fromUtf8("保存视频/保存视频"), QString::fromUtf8("停止/停止"),
             QString::fromUtf8("播放/暂停/播放/暂停"), QString::fromUtf8("播放进度/播放进度"),
             QString::fromUtf8("静音/静音"), QString::fromUtf8("音量/音量")}));
+}
+
+// What a newcomer sees first: every control, the 登录 link and the player's bar on the window,
+// whole, none hidden behind another's edge.
+TEST(EverydayUse, TheWindowOpensWithEveryPartWholeOnIt)
+{
+    FakeService service(Routes());
+    RealWindow program(service);
+    const QRect window = program.window->rect();
+    std::vector<QWidget*> parts {&program.window->Account()};
+    for (int control = 0; control < static_cast<int>(Control::通用对话框); ++control)
+        parts.push_back(program.window->ControlWidget(static_cast<Control>(control)));
+    for (QWidget* part :
+        program.window->ControlAs<MediaPlayer>(Control::播放器)->findChildren<QToolButton*>())
+        parts.push_back(part);
+    for (QWidget* part : parts) {
+        EXPECT_TRUE(part->isVisible()) << part->objectName().toStdString();
+        EXPECT_TRUE(window.contains(QRect(part->mapTo(program.window, QPoint(0, 0)), part->size())))
+            << part->objectName().toStdString();
+    }
+    EXPECT_TRUE(program.window->Account().text().contains(QString::fromUtf8("登录")));
+    SaveScreenshot("window");
 }
 
 // The window is Chinese whatever the locale (the tests run in C): so are the toolkit's own
