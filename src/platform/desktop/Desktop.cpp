@@ -8,6 +8,7 @@
 
 #include "platform/desktop/QtText.h"
 #include "platform/desktop/TerminationSignals.h"
+#include "platform/desktop/ToolkitNotices.h"
 #include <QMessageBox>
 
 #include "core/Trace.h"
@@ -65,15 +66,6 @@ void SpeakTheWindowsLanguage()
                              << "(package qt6-translations-l10n); dialog buttons show in English";
 }
 
-QtMessageHandler otherMessages = nullptr;
-
-void DropRuntimeFolderFallbackNotice(
-    QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (!message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
-        otherMessages(type, context, message);
-}
-
 // Where the session names no runtime folder (started without a login manager, say), Qt falls back
 // to one of its own and says so on stderr each time it looks, which the user can do nothing
 // about: the fallback is looked up once, without the notice, and named for the rest of the run,
@@ -82,15 +74,17 @@ void NameTheRuntimeFolder()
 {
     if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         return;
-    otherMessages = qInstallMessageHandler(DropRuntimeFolderFallbackNotice);
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    qInstallMessageHandler(otherMessages);
+    QString folder;
+    WithoutToolkitNotices(
+        [](const QString& message) { return message.startsWith("QStandardPaths: XDG_RUNTIME_DIR not set"); },
+        [&folder] { folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation); });
     if (!folder.isEmpty())
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
 }
 
-// The command line is not the program's input; the toolkit gets the program name alone.
-std::unique_ptr<QApplication> StartToolkitUnlessRunning()
+// Starts the toolkit unless it runs (a test started it), in the program's surroundings and
+// language. The command line is not the program's input; the toolkit gets the program name alone.
+std::unique_ptr<QApplication> StartToolkit()
 {
     NameTheRuntimeFolder();
     std::unique_ptr<QApplication> started;
@@ -108,7 +102,7 @@ std::unique_ptr<QApplication> StartToolkitUnlessRunning()
 
 struct Desktop::Parts {
     Parts(const WindowForm& form, const NetworkOverrides& overrides, HttpClient::Options http)
-        : toolkit(StartToolkitUnlessRunning())
+        : toolkit(StartToolkit())
         , window(form, overrides)
         , host(window, HttpClient(http, overrides))
         , work(window)

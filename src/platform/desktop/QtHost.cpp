@@ -9,6 +9,7 @@
 #include "platform/desktop/MediaPlayer.h"
 #include "platform/desktop/PictureBox.h"
 #include "platform/desktop/QtText.h"
+#include "platform/desktop/ToolkitNotices.h"
 #include "platform/files/DiskPartFile.h"
 
 #include <QApplication>
@@ -70,22 +71,12 @@ QString PathToQString(const std::filesystem::path& path)
     return QString::fromStdU16String(path.u16string());
 }
 
-QtMessageHandler otherMessages = nullptr;
-
-void DropWindowThreadMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (QThread::currentThread() != qApp->thread())
-        otherMessages(type, context, message);
-}
-
 // The toolkit's complaint that the desktop knows no browser goes nowhere: the terminal is no
 // place a user of the window reads, and the window (closing as it opens the home page) has
 // nothing to show it in.
 void OpenQuietly(const QUrl& address)
 {
-    otherMessages = qInstallMessageHandler(DropWindowThreadMessages);
-    QDesktopServices::openUrl(address);
-    qInstallMessageHandler(otherMessages);
+    WithoutToolkitNotices([](const QString&) { return true; }, [&address] { QDesktopServices::openUrl(address); });
 }
 
 } // namespace
