@@ -332,7 +332,8 @@ TEST_F(SaveVideo, TheDownloadBoxAndThePlayersPictureOfferTheSaveInTheirMenusOnce
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->isEnabled());
     EXPECT_FALSE(button->icon().isNull()) << "the bar's button keeps its picture once enabled";
-    EXPECT_FALSE(ContextMenuOf(box).filter(QString::fromUtf8("复制")).isEmpty()) << "the box keeps its own entries";
+    EXPECT_FALSE(ContextMenuOf(box).filter(QString::fromUtf8("复制")).isEmpty())
+        << "the box keeps its own entries";
 }
 
 TEST_F(SaveVideo, ASlowServerLeavesTheWindowWorkingAndCancelEndsTheSaveAndDropsWhatCame)

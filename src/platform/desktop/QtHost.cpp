@@ -76,7 +76,8 @@ QString PathToQString(const std::filesystem::path& path)
 // nothing to show it in.
 void OpenQuietly(const QUrl& address)
 {
-    WithoutToolkitNotices([](const QString&) { return true; }, [&address] { QDesktopServices::openUrl(address); });
+    WithoutToolkitNotices(
+        [](const QString&) { return true; }, [&address] { QDesktopServices::openUrl(address); });
 }
 
 } // namespace
