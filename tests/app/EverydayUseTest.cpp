@@ -1,8 +1,10 @@
 // What a user expects of the window beyond its form: Enter plays, one warning per gesture, the
 // whole of a cut-off text in a tooltip, Tab out of the download box, names in Chinese for
 // screen readers that follow what the labels say, and names on the player's bar.
+#include "platform/desktop/AccountLink.h"
 #include "platform/desktop/MediaPlayer.h"
 #include "support/FakeService.h"
+#include "support/Modal.h"
 #include "support/RealWindow.h"
 #include "support/ServiceTargets.h"
 
@@ -10,6 +12,7 @@
 #include <QDropEvent>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -225,6 +228,61 @@ TEST(EverydayUse, ThePlayersBarHasChineseNames)
         (QStringList {QString::fromUtf8("保存视频/保存视频"), QString::fromUtf8("停止/停止"),
             QString::fromUtf8("播放/暂停/播放/暂停"), QString::fromUtf8("播放进度/播放进度"),
             QString::fromUtf8("静音/静音"), QString::fromUtf8("音量/音量")}));
+}
+
+// What a newcomer sees first: every control, the 登录 link and the player's bar on the window,
+// whole, none hidden behind another's edge.
+TEST(EverydayUse, TheWindowOpensWithEveryPartWholeOnIt)
+{
+    FakeService service(Routes());
+    RealWindow program(service);
+    const QRect window = program.window->rect();
+    std::vector<QWidget*> parts {&program.window->Account()};
+    for (int control = 0; control < static_cast<int>(Control::通用对话框); ++control)
+        parts.push_back(program.window->ControlWidget(static_cast<Control>(control)));
+    for (QWidget* part :
+        program.window->ControlAs<MediaPlayer>(Control::播放器)->findChildren<QToolButton*>())
+        parts.push_back(part);
+    for (QWidget* part : parts) {
+        EXPECT_TRUE(part->isVisible()) << part->objectName().toStdString();
+        EXPECT_TRUE(window.contains(QRect(part->mapTo(program.window, QPoint(0, 0)), part->size())))
+            << part->objectName().toStdString();
+    }
+    EXPECT_TRUE(program.window->Account().text().contains(QString::fromUtf8("登录")));
+    SaveScreenshot("window");
+}
+
+// The window is Chinese whatever the locale (the tests run in C): so are the toolkit's own
+// buttons, on screen and to a screen reader, and a box says which program it comes from. The
+// old short-video section no longer answers (here, as there, with 404), so that an address of it,
+// and any text that is no main-site address, which goes the same way, ends in one general error.
+TEST(EverydayUse, AMessageBoxSpeaksTheWindowsLanguage)
+{
+    FakeService service(Routes());
+    RealWindow program(service);
+    for (const char* typed : {"https://vc.bilibili.com/video/1175133", "不是地址的文字"}) {
+        QString title;
+        QString text;
+        QString shownButton;
+        QString heardButton;
+        WhenModalOpens([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            title = box->windowTitle();
+            text = box->text();
+            QAbstractButton* ok = box->button(QMessageBox::Ok);
+            ASSERT_NE(ok, nullptr);
+            shownButton = ok->text();
+            heardButton = HeardName(ok);
+            ok->click();
+        });
+        program.Press(QString::fromUtf8(typed));
+        program.WaitForPlay();
+        EXPECT_EQ(title, "Clipscope") << typed;
+        EXPECT_EQ(text, QString::fromUtf8("未知 / 其他错误！")) << typed;
+        EXPECT_EQ(shownButton, QString::fromUtf8("确定")) << typed;
+        EXPECT_EQ(heardButton, QString::fromUtf8("确定")) << typed;
+    }
 }
 
 } // namespace

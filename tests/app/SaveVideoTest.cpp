@@ -303,14 +303,21 @@ TEST_F(SaveVideo, ClosingTheWindowDuringASaveAsksAndStopsItOnlyWhenTheUserAgrees
     ASSERT_TRUE(QTest::qWaitFor([&] { return saves->Busy(); }, 5'000));
 
     QString asked;
+    QStringList answers;
     WhenModalOpens([&](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         ASSERT_NE(box, nullptr);
-        asked = box->text();
+        asked = box->windowTitle() + ": " + box->text();
+        for (QAbstractButton* button : box->buttons())
+            answers << button->text();
         box->button(QMessageBox::No)->click();
     });
     program.window->close();
+    EXPECT_TRUE(asked.startsWith("Clipscope: ")) << asked.toStdString();
     EXPECT_TRUE(asked.contains(QString::fromUtf8("正在保存")));
+    answers.sort();
+    EXPECT_EQ(answers, (QStringList {QString::fromUtf8("否(&N)"), QString::fromUtf8("是(&Y)")}))
+        << "the toolkit's buttons in the window's language";
     EXPECT_TRUE(program.window->isVisible()) << "the user chose to go on";
     EXPECT_TRUE(saves->Busy());
 
@@ -394,7 +401,8 @@ TEST_F(SaveVideo, TheDownloadBoxAndThePlayersPictureOfferTheSaveInTheirMenusOnce
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->isEnabled());
     EXPECT_FALSE(button->icon().isNull()) << "the bar's button keeps its picture once enabled";
-    EXPECT_FALSE(ContextMenuOf(box).filter("Copy").isEmpty()) << "the box keeps its own entries";
+    EXPECT_FALSE(ContextMenuOf(box).filter(QString::fromUtf8("复制")).isEmpty())
+        << "the box keeps its own entries";
 }
 
 TEST_F(SaveVideo, ASlowServerLeavesTheWindowWorkingAndCancelEndsTheSaveAndDropsWhatCame)

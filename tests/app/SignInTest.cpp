@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -292,6 +293,11 @@ protected:
 TEST_F(SignIn, TheCodeIsReadBackAsTheAddressTheServiceGaveSharpAndWithItsQuietZone)
 {
     OpenTheDialog();
+    if (const QString screenshot = qEnvironmentVariable("CLIPSCOPE_SIGNIN_SCREENSHOT");
+        !screenshot.isEmpty()) {
+        QTest::qWait(500); // for the display to show the code
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(screenshot));
+    }
     QrCodeView& code = Dialog()->Code();
     EXPECT_EQ(Scanned(code), CodeAddress);
     const QImage image = code.grab().toImage().convertToFormat(QImage::Format_Grayscale8);

@@ -8,12 +8,18 @@
 
 #include "platform/desktop/QtText.h"
 #include "platform/desktop/TerminationSignals.h"
+#include "platform/desktop/ToolkitNotices.h"
 #include <QMessageBox>
 
 #include "core/Trace.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QLoggingCategory>
+#include <QStandardPaths>
+#include <QTranslator>
 
 namespace {
 
@@ -40,22 +46,63 @@ const TraceSink QtLogging = {
     },
 };
 
-// The command line is not the program's input; the toolkit gets the program name alone.
-std::unique_ptr<QApplication> StartToolkitUnlessRunning()
+// The window is Chinese in every locale, so the toolkit's own texts (the standard buttons of
+// message boxes and dialogs) are too; the title of a box without one names the program.
+void SpeakTheWindowsLanguage()
 {
-    if (QCoreApplication::instance() != nullptr)
-        return nullptr;
-    static int argumentCount = 1;
-    static char programName[] = "clipscope";
-    static char* arguments[] = {programName, nullptr};
-    return std::make_unique<QApplication>(argumentCount, arguments);
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Clipscope"));
+    const QString name = QStringLiteral("clipscope-toolkit-texts");
+    QCoreApplication* toolkit = QCoreApplication::instance();
+    if (toolkit->findChild<QTranslator*>(name, Qt::FindDirectChildrenOnly) != nullptr)
+        return;
+    auto* texts = new QTranslator(toolkit);
+    texts->setObjectName(name);
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (texts->load(
+            QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"), folder))
+        QCoreApplication::installTranslator(texts);
+    else
+        qWarning().noquote() << "clipscope: Qt's Chinese texts are not in" << folder
+                             << "(package qt6-translations-l10n); dialog buttons show in English";
+}
+
+// Where the session names no runtime folder (started without a login manager, say), Qt falls back
+// to one of its own and says so on stderr each time it looks, which the user can do nothing
+// about: the fallback is looked up once, without the notice, and named for the rest of the run,
+// so that libraries started later find it too. A folder Qt cannot make is still reported.
+void NameTheRuntimeFolder()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    QString folder;
+    WithoutToolkitNotices(
+        [](const QString& message) { return message.startsWith("QStandardPaths: XDG_RUNTIME_DIR not set"); },
+        [&folder] { folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation); });
+    if (!folder.isEmpty())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+}
+
+// Starts the toolkit unless it runs (a test started it), in the program's surroundings and
+// language. The command line is not the program's input; the toolkit gets the program name alone.
+std::unique_ptr<QApplication> StartToolkit()
+{
+    NameTheRuntimeFolder();
+    std::unique_ptr<QApplication> started;
+    if (QCoreApplication::instance() == nullptr) {
+        static int argumentCount = 1;
+        static char programName[] = "clipscope";
+        static char* arguments[] = {programName, nullptr};
+        started = std::make_unique<QApplication>(argumentCount, arguments);
+    }
+    SpeakTheWindowsLanguage();
+    return started;
 }
 
 } // namespace
 
 struct Desktop::Parts {
     Parts(const WindowForm& form, const NetworkOverrides& overrides, HttpClient::Options http)
-        : toolkit(StartToolkitUnlessRunning())
+        : toolkit(StartToolkit())
         , window(form, overrides)
         , host(window, HttpClient(http, overrides))
         , work(window)
@@ -111,7 +158,7 @@ struct Desktop::Parts {
 
     bool UserStopsTheSaves()
     {
-        return QMessageBox::question(&window, QString::fromUtf8("下载"),
+        return QMessageBox::question(&window, QGuiApplication::applicationDisplayName(),
                    QString::fromUtf8("有视频正在保存。要停止保存并关闭窗口吗？\n已收到的部分会保留，以后保存"
                                      "同一文件时会接着保存。"))
             == QMessageBox::Yes;

@@ -89,6 +89,10 @@ mpv_handle* MakeMpv(const PlayerOptions& options, const NetworkOverrides& overri
     SetOption(mpv, "volume", "50");
     SetOption(mpv, "mute", "no");
     SetOption(mpv, "speed", "1");
+    // Decoding runs on the processor (libmpv's default), so the hardware interops' probe at
+    // start, whose misses (no libcuda, say) libmpv prints on stderr itself, only tells the
+    // maintainer what the machine offers: it runs when the player's trace is asked for.
+    SetOption(mpv, "gpu-hwdec-interop", Tracing(TraceArea::Player) ? "auto" : "no");
     if (mpv_initialize(mpv) < 0) {
         Trace(TraceArea::Player, "libmpv could not be started");
         mpv_terminate_destroy(mpv);

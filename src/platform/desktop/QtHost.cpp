@@ -10,6 +10,7 @@
 #include "platform/desktop/PictureBox.h"
 #include "platform/desktop/QtText.h"
 #include "platform/desktop/SavesWindow.h"
+#include "platform/desktop/ToolkitNotices.h"
 #include "platform/files/DiskPartFile.h"
 
 #include <QApplication>
@@ -69,6 +70,15 @@ bool IsCutOff(const QLabel& label)
 QString PathToQString(const std::filesystem::path& path)
 {
     return QString::fromStdU16String(path.u16string());
+}
+
+// The toolkit's complaint that the desktop knows no browser goes nowhere: the terminal is no
+// place a user of the window reads, and the window (closing as it opens the home page) has
+// nothing to show it in.
+void OpenQuietly(const QUrl& address)
+{
+    WithoutToolkitNotices(
+        [](const QString&) { return true; }, [&address] { QDesktopServices::openUrl(address); });
 }
 
 } // namespace
@@ -197,7 +207,8 @@ void QtHost::ShowWindowMessage(const QString& message, MessageStyle style)
         const bool busy = QApplication::overrideCursor() != nullptr;
         if (busy)
             QApplication::restoreOverrideCursor();
-        QMessageBox box(IconOf(style), QString(), message, QMessageBox::Ok, nullptr);
+        QMessageBox box(
+            IconOf(style), QGuiApplication::applicationDisplayName(), message, QMessageBox::Ok, nullptr);
         box.setTextFormat(Qt::PlainText);
         openBox_ = &box;
         box.exec();
@@ -648,7 +659,7 @@ QDir QtHost::CacheFolder()
 
 void QtHost::OpenInBrowser(const Text& address)
 {
-    OnWindowThreadLater([=, this] { QDesktopServices::openUrl(QUrl(ToQString(address))); });
+    OnWindowThreadLater([=] { OpenQuietly(QUrl(ToQString(address))); });
 }
 
 void QtHost::ClosePlayer(Control player)

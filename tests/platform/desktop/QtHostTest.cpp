@@ -288,4 +288,40 @@ TEST_F(QtHostTest, BrowserIsHandedTheAddress)
     EXPECT_EQ(browser.opened, QStringList {"https://clipscope.example.org/a?b=1"});
 }
 
+QStringList toolkitSaid;
+
+void RecordToolkitMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    toolkitSaid << message;
+}
+
+// A desktop without a browser (no xdg-open or other launcher on the PATH, none named in the
+// environment): the toolkit's complaint is nothing a user of the window can act on, so nothing
+// of it reaches the terminal.
+TEST_F(QtHostTest, WithNoBrowserKnownOpeningSaysNothingOnTheTerminal)
+{
+    const QTemporaryDir emptyFolder;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", emptyFolder.path().toUtf8());
+    const char* launchers[] = {"BROWSER", "DEFAULT_BROWSER", "XDG_CURRENT_DESKTOP", "KDE_FULL_SESSION",
+        "GNOME_DESKTOP_SESSION_ID", "DESKTOP_SESSION"};
+    std::vector<std::pair<const char*, QByteArray>> kept;
+    for (const char* name : launchers) {
+        kept.emplace_back(name, qgetenv(name));
+        qunsetenv(name);
+    }
+    toolkitSaid.clear();
+    const QtMessageHandler before = qInstallMessageHandler(RecordToolkitMessage);
+
+    host.OpenInBrowser("file:///nowhere/share/clipscope/homepage/index.html");
+    QTest::qWait(100);
+
+    qInstallMessageHandler(before);
+    qputenv("PATH", path);
+    for (const auto& [name, value] : kept)
+        if (!value.isNull())
+            qputenv(name, value);
+    EXPECT_TRUE(toolkitSaid.isEmpty()) << toolkitSaid.join('\n').toStdString();
+}
+
 } // namespace
