@@ -177,9 +177,9 @@ std::optional<SigningKeys> ReadSigningKeys(const json& data)
 
 // RFC 6265's cookie-octet: printable ASCII but space, '"', ',', ';' and '\'. The device ids hold
 // base64, with its "=", "+" and "/".
-bool IsCookieValue(const std::string& value)
+bool IsCookieValue(std::string_view value, std::size_t longest)
 {
-    return !value.empty() && value.size() <= 256
+    return !value.empty() && value.size() <= longest
         && std::all_of(value.begin(), value.end(), [](unsigned char c) {
                return c > 0x20 && c < 0x7F && c != '"' && c != ',' && c != ';' && c != '\\';
            });

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What the main site's API answers hold, read from their JSON: every answer is
@@ -78,5 +79,5 @@ struct DeviceIds {
 // The device ids that the service hands out, when both are fit to be sent as cookie values.
 std::optional<DeviceIds> ReadDeviceIds(const nlohmann::json& data);
 
-// Whether `value` may stand in a Cookie header as it is.
-bool IsCookieValue(const std::string& value);
+// Whether `value` may stand in a Cookie header as it is, and holds at most `longest` bytes.
+bool IsCookieValue(std::string_view value, std::size_t longest = 256);

@@ -1,6 +1,7 @@
 #include "mainsite/Session.h"
 
 #include "mainsite/Addresses.h"
+#include "mainsite/ServiceAnswers.h"
 
 #include <nlohmann/json.hpp>
 
@@ -10,14 +11,6 @@
 using nlohmann::json;
 
 namespace {
-
-// RFC 6265's cookie-octets: printable ASCII without space, '"', ',', ';' and '\'.
-bool IsCookieOctets(std::string_view text)
-{
-    return !text.empty() && text.size() <= 4096 && std::all_of(text.begin(), text.end(), [](unsigned char c) {
-        return c > 0x20 && c < 0x7F && c != '"' && c != ',' && c != ';' && c != '\\';
-    });
-}
 
 bool IsCookieName(std::string_view name)
 {
@@ -105,7 +98,7 @@ bool IsForTheSite(const SetCookie& cookie, std::string_view host)
 
 bool IsRefreshToken(std::string_view token)
 {
-    return token.size() <= 1024 && IsCookieOctets(token);
+    return IsCookieValue(token, 1024);
 }
 
 std::string Session::Cookie(std::string_view name) const
@@ -159,7 +152,8 @@ std::optional<Session> ReadSession(const Bytes& secret)
         if (!name.is_string() || !IsCookieName(name.get<std::string>()))
             continue;
         const auto value = cookies->find(name.get<std::string>());
-        if (value == cookies->end() || !value->is_string() || !IsCookieOctets(value->get<std::string>())
+        if (value == cookies->end() || !value->is_string()
+            || !IsCookieValue(value->get<std::string>(), MaxCookieValueLength)
             || !session.Cookie(name.get<std::string>()).empty())
             continue;
         session.cookies.push_back({name.get<std::string>(), value->get<std::string>()});
@@ -178,7 +172,8 @@ void TakeCookies(Session& session, std::string_view asked, const std::vector<std
             continue;
         std::erase_if(
             session.cookies, [&cookie](const SessionCookie& kept) { return kept.name == cookie.name; });
-        if (!cookie.expired && IsCookieOctets(cookie.value) && session.cookies.size() < MaxSessionCookies)
+        if (!cookie.expired && IsCookieValue(cookie.value, MaxCookieValueLength)
+            && session.cookies.size() < MaxSessionCookies)
             session.cookies.push_back({cookie.name, cookie.value});
     }
 }

@@ -36,6 +36,8 @@ struct Session {
 
 // A session holds at most this many cookies (the service sets five); more are not taken.
 inline constexpr std::size_t MaxSessionCookies = 32;
+// The longest value of a session cookie that is taken (browsers take 4096 bytes for a cookie).
+inline constexpr std::size_t MaxCookieValueLength = 4096;
 
 // Whether the service's refresh token can be kept and sent back in a form: 1 to 1024 bytes of
 // printable ASCII without space.
