@@ -58,7 +58,7 @@ struct Desktop::Parts {
         : toolkit(StartToolkitUnlessRunning())
         , window(form, overrides)
         , host(window, HttpClient(http, overrides))
-        , work(window)
+        , work([this](bool busy) { window.SetBusy(busy); })
         , saves(work)
         , signIn(&window, work, [this] { host.CancelPlay(); })
         , terminationSignals([this] { Terminate(); })
