@@ -166,7 +166,7 @@ void MainWindow::BuildAccountLink()
     constexpr int gap = 6;
     const int left = caption->geometry().right() + 1 + gap;
     const int top = caption->geometry().top() - 2;
-    account_->setGeometry(left, top, cover->geometry().right() + 1 - left, caption->height() + 4);
+    account_->PlaceIn({left, top, cover->geometry().right() + 1 - left, caption->height() + 4});
 }
 
 void MainWindow::BuildSaveVideo()
@@ -182,10 +182,14 @@ void MainWindow::BuildSaveVideo()
         return;
     connect(box, &QPlainTextEdit::textChanged, this, [this] { EnableSaveVideo(); });
     box->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The box's own entries are made anew at each showing, and so is the save's: a screen reader
+    // finds the entries of a menu that has gone only the first time, if the menu offered an
+    // action that lives on.
     connect(box, &QWidget::customContextMenuRequested, this, [this, box](const QPoint& at) {
         std::unique_ptr<QMenu> menu(box->createStandardContextMenu(at));
         menu->addSeparator();
-        menu->addAction(saveVideo_);
+        QAction* save = menu->addAction(saveVideo_->text(), saveVideo_, &QAction::trigger);
+        save->setEnabled(saveVideo_->isEnabled());
         menu->exec(box->mapToGlobal(at));
     });
     if (auto* player = ControlAs<MediaPlayer>(Control::播放器))
