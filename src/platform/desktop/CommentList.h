@@ -13,6 +13,7 @@ class QLabel;
 // menu, 复制评论, 导出评论… and 导出全部评论….
 class CommentList : public QTreeWidget {
 public:
+    // `parent`, the window, holds the status line as well.
     explicit CommentList(QWidget* parent);
 
     // The empty text hides the line. The line is a label of the window's, whose name a screen
