@@ -9,10 +9,12 @@
 #include "support/ServiceTargets.h"
 #include "support/SmallFilesystem.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMenu>
 #include <QProcess>
 #include <QScrollBar>
@@ -83,7 +85,8 @@ std::vector<std::string> Counting(int from, int to)
 TEST_F(CommentPages, ScrollingToTheEndAppendsTheNextPagesWithoutRepeatsUntilAllAreThere)
 {
     // 45 in all; page 2 repeats the last two of page 1, as the service's pages move.
-    Open({PageAnswer(1, 45, Replies(1, 20)), PageAnswer(2, 45, Replies(19, 38)), PageAnswer(3, 45, Replies(39, 45))});
+    Open({PageAnswer(1, 45, Replies(1, 20)), PageAnswer(2, 45, Replies(19, 38)),
+        PageAnswer(3, 45, Replies(39, 45))});
     EXPECT_EQ(list->topLevelItemCount(), 20);
     EXPECT_EQ(list->Status(), QString());
     ScrollToTheEnd();
@@ -101,7 +104,8 @@ TEST_F(CommentPages, ScrollingToTheEndAppendsTheNextPagesWithoutRepeatsUntilAllA
     EXPECT_EQ(store.CommentAuthors[44], "作者45");
     EXPECT_EQ(store.facts[44].likes, 450);
     EXPECT_EQ(list->Status(), QString::fromUtf8("已加载全部 45 条评论"));
-    if (const QString screenshot = qEnvironmentVariable("CLIPSCOPE_COMMENTS_SCREENSHOT"); !screenshot.isEmpty()) {
+    if (const QString screenshot = qEnvironmentVariable("CLIPSCOPE_COMMENTS_SCREENSHOT");
+        !screenshot.isEmpty()) {
         EXPECT_TRUE(program->window->grab().save(screenshot));
     }
 
@@ -118,12 +122,15 @@ TEST(ShortVideoCommentPages, ScrollingToTheEndAppendsTheNextPageAsTheFirstIsList
         json replies = json::array();
         for (int id = from; id <= to; ++id)
             replies.push_back({{"rpid", id}, {"floor", id}, {"ctime", 1500000000}, {"like", 1},
-                {"content", {{"message", "短评 " + std::to_string(id)}}}, {"member", {{"uname", "u"}, {"avatar", ""}}}});
-        return JsonText({{"code", 0}, {"data", {{"page", {{"num", number}, {"count", 25}}}, {"replies", replies}}}});
+                {"content", {{"message", "短评 " + std::to_string(id)}}},
+                {"member", {{"uname", "u"}, {"avatar", ""}}}});
+        return JsonText(
+            {{"code", 0}, {"data", {{"page", {{"num", number}, {"count", 25}}}, {"replies", replies}}}});
     };
     FakeService service({
         {DetailTarget("9"),
-            QJsonObject {{"text", R"({"message":"success","data":{"item":{"watched_num":5,"description":"d"},"user":{"name":"n"}}})"}}},
+            QJsonObject {{"text",
+                R"({"message":"success","data":{"item":{"watched_num":5,"description":"d"},"user":{"name":"n"}}})"}}},
         {RepliesTarget("9"), page(1, 1, 20)},
         {"/x/v2/reply?type=5&pn=2&oid=9&sort=1", page(2, 18, 25)},
     });
@@ -156,14 +163,17 @@ TEST_F(CommentPages, TheLineBelowTheListSaysWhyNoMoreCame)
         QJsonObject secondPage;
         const char* status;
     };
-    const QJsonObject refusedWithRetryAfter {{"status", 412}, {"text", "<html>412</html>"},
-        {"headers", QJsonObject {{"Retry-After", "45"}}}};
+    const QJsonObject refusedWithRetryAfter {
+        {"status", 412}, {"text", "<html>412</html>"}, {"headers", QJsonObject {{"Retry-After", "45"}}}};
     for (const Case& c : {
-             Case {JsonText({{"code", 0}, {"data", {{"page", {{"num", 0}, {"size", 0}, {"count", 0}}}, {"replies", nullptr}}}}),
+             Case {JsonText({{"code", 0},
+                       {"data", {{"page", {{"num", 0}, {"size", 0}, {"count", 0}}}, {"replies", nullptr}}}}),
                  "登录后可查看更多评论"},
              Case {refusedWithRetryAfter, "请求过于频繁，请稍后再试（45 秒）"},
-             Case {JsonText({{"code", -352}, {"message", "-352"}, {"data", nullptr}}), "请求过于频繁，请稍后再试（30 秒）"},
-             Case {JsonText({{"code", 12002}, {"message", "评论区已关闭"}, {"data", nullptr}}), "评论区已关闭"},
+             Case {JsonText({{"code", -352}, {"message", "-352"}, {"data", nullptr}}),
+                 "请求过于频繁，请稍后再试（30 秒）"},
+             Case {
+                 JsonText({{"code", 12002}, {"message", "评论区已关闭"}, {"data", nullptr}}), "评论区已关闭"},
              Case {JsonText({{"code", -500}, {"data", nullptr}}), "加载失败，滚动到底部重试"},
              Case {PageAnswer(2, 3000, {}), "已加载全部 20 条评论"},
          }) {
@@ -175,6 +185,44 @@ TEST_F(CommentPages, TheLineBelowTheListSaysWhyNoMoreCame)
         EXPECT_EQ(program->state.comments.CommentTexts.size(), 20u) << "the line is no row of the store";
         EXPECT_TRUE(noBoxes.texts.isEmpty()) << c.status;
     }
+}
+
+// The line has a place of its own below the rows, in the list's place: a screen reader finds it
+// among the window's parts and reads what it says now, and the last row stays whole above it.
+TEST_F(CommentPages, TheStatusLineIsAPartOfTheWindowBelowEveryRowThatAScreenReaderReads)
+{
+    Open({PageAnswer(1, 3000, Replies(1, 20)),
+        JsonText({{"code", 12002}, {"message", "评论区已关闭"}, {"data", nullptr}})});
+    const QRect place = list->geometry();
+    ScrollToTheEnd();
+    ASSERT_EQ(list->Status(), QString::fromUtf8("评论区已关闭"));
+
+    auto* found = program->window->findChild<QLabel*>(QString::fromUtf8("评论状态"));
+    ASSERT_NE(found, nullptr);
+    QLabel& line = *found;
+    EXPECT_TRUE(line.isVisible());
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(program->window);
+    QAccessibleInterface* heard = nullptr;
+    for (int child = 0; child < window->childCount(); ++child)
+        if (window->child(child)->object() == &line)
+            heard = window->child(child);
+    ASSERT_NE(heard, nullptr) << "the window lists the line among its parts";
+    EXPECT_EQ(heard->text(QAccessible::Name), QString::fromUtf8("评论区已关闭"));
+    EXPECT_FALSE(heard->state().invisible);
+    list->ShowStatus(QString::fromUtf8("加载失败，滚动到底部重试"));
+    EXPECT_EQ(heard->text(QAccessible::Name), QString::fromUtf8("加载失败，滚动到底部重试"))
+        << "as it changes";
+
+    EXPECT_EQ(list->geometry().united(line.geometry()), place) << "the two share the list's place";
+    EXPECT_FALSE(list->geometry().intersects(line.geometry()));
+    EXPECT_GT(line.geometry().top(), list->geometry().bottom()) << "the line is below the rows";
+    list->scrollToBottom();
+    const QRect lastRow = list->visualItemRect(list->topLevelItem(list->topLevelItemCount() - 1));
+    EXPECT_TRUE(list->viewport()->rect().contains(lastRow)) << "the last row shows whole";
+
+    list->ShowStatus({});
+    EXPECT_FALSE(line.isVisible());
+    EXPECT_EQ(list->geometry(), place) << "the list takes its whole place back";
 }
 
 TEST_F(CommentPages, CtrlCCopiesTheSelectedCommentsWhole)
@@ -189,7 +237,10 @@ TEST_F(CommentPages, CtrlCCopiesTheSelectedCommentsWhole)
     QGuiApplication::clipboard()->clear();
     QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor(
-        [] { return QGuiApplication::clipboard()->text() == QString::fromUtf8("第一行\n第二行\n最后, 一条"); }, 5'000))
+        [] {
+            return QGuiApplication::clipboard()->text() == QString::fromUtf8("第一行\n第二行\n最后, 一条");
+        },
+        5'000))
         << QGuiApplication::clipboard()->text().toStdString();
 }
 
@@ -238,22 +289,26 @@ TEST_F(CommentPages, ExportedAsCsvASpreadsheetReadsEveryCellAsItWas)
 {
     Open({PageAnswer(1, 6, Awkward)});
     QTemporaryDir folder;
-    EXPECT_THAT(ExportTo(list, folder.path(), "评论.csv"), ElementsAre(QString::fromUtf8("已导出 6 条评论。")));
+    EXPECT_THAT(
+        ExportTo(list, folder.path(), "评论.csv"), ElementsAre(QString::fromUtf8("已导出 6 条评论。")));
     const QString file = folder.filePath("评论.csv");
     const Bytes bytes = Read(file);
     ASSERT_GE(bytes.size(), 3u);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 3), "\xEF\xBB\xBF") << "a byte-order mark first";
 
     QProcess python;
-    python.start("python3", {"-c", "import csv, json, sys\n"
-                                   "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
-                                   "    print(json.dumps(list(csv.reader(f))))",
-                                file});
+    python.start("python3",
+        {"-c",
+            "import csv, json, sys\n"
+            "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
+            "    print(json.dumps(list(csv.reader(f))))",
+            file});
     ASSERT_TRUE(python.waitForFinished(10'000));
     const json rows = json::parse(python.readAllStandardOutput().toStdString());
     ASSERT_EQ(rows.size(), 7u);
     EXPECT_EQ(rows[0], json({"楼层", "作者", "评论内容", "时间", "点赞", "头像"}));
-    const std::vector<std::string> cells = {"逗号, 在这里", "a \"quote\" here", "line\nbreak", "'=1+1", "emoji 😀", "'-2"};
+    const std::vector<std::string> cells
+        = {"逗号, 在这里", "a \"quote\" here", "line\nbreak", "'=1+1", "emoji 😀", "'-2"};
     for (std::size_t index = 0; index < Awkward.size(); ++index) {
         const json& row = rows[index + 1];
         EXPECT_EQ(row[0], std::to_string(index + 1));
@@ -269,7 +324,8 @@ TEST_F(CommentPages, ExportedAsJsonEveryFieldIsTheStoredOne)
 {
     Open({PageAnswer(1, 6, Awkward)});
     QTemporaryDir folder;
-    EXPECT_THAT(ExportTo(list, folder.path(), "评论.json"), ElementsAre(QString::fromUtf8("已导出 6 条评论。")));
+    EXPECT_THAT(
+        ExportTo(list, folder.path(), "评论.json"), ElementsAre(QString::fromUtf8("已导出 6 条评论。")));
     const Bytes bytes = Read(folder.filePath("评论.json"));
     const json exported = json::parse(std::string(bytes.begin(), bytes.end()));
     ASSERT_EQ(exported.size(), Awkward.size());
@@ -286,7 +342,8 @@ TEST_F(CommentPages, ExportedAsJsonEveryFieldIsTheStoredOne)
 
 TEST_F(CommentPages, ExportingAllLoadsTheRemainingPagesFirst)
 {
-    Open({PageAnswer(1, 45, Replies(1, 20)), PageAnswer(2, 45, Replies(21, 40)), PageAnswer(3, 45, Replies(41, 45))});
+    Open({PageAnswer(1, 45, Replies(1, 20)), PageAnswer(2, 45, Replies(21, 40)),
+        PageAnswer(3, 45, Replies(41, 45))});
     QTemporaryDir folder;
     MessageBoxAnswerer answering;
     SaveAsInNextDialog(folder.path(), "全部.json");
@@ -311,7 +368,8 @@ TEST_F(CommentPages, AnExportOntoAFullDiskSaysSoAndLeavesTheOlderFileWhole)
     const QString folder = QString::fromStdString(disk.Folder().string());
     std::ofstream(disk.Folder() / "评论.csv") << "older";
     disk.FillLeaving(4096);
-    EXPECT_THAT(ExportTo(list, folder, "评论.csv"), ElementsAre(QString::fromUtf8("导出失败：磁盘空间不足！")));
+    EXPECT_THAT(
+        ExportTo(list, folder, "评论.csv"), ElementsAre(QString::fromUtf8("导出失败：磁盘空间不足！")));
     EXPECT_EQ(Read(folder + "/评论.csv"), Bytes({'o', 'l', 'd', 'e', 'r'}));
 }
 

@@ -1,6 +1,7 @@
 #include "platform/desktop/MainWindow.h"
 #include "app/MainWindowForm.h"
 #include "app/Settings.h"
+#include "platform/desktop/AccountLink.h"
 #include "support/UrlRecorder.h"
 
 #include <QBuffer>
@@ -12,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTextDocument>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -91,13 +91,13 @@ TEST_F(MainWindowTest, EveryControlStandsUnderItsNameWithItsPlaceAndStartingCont
     auto* dialog = Find<QFileDialog>("通用对话框");
     ASSERT_NE(dialog, nullptr);
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 15 + 1)
-        << "the form's controls and the account link";
+    EXPECT_EQ(window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 15 + 2)
+        << "the form's controls, the account link and the comment list's status line";
 }
 
 TEST_F(MainWindowTest, TheAccountLinkStandsRightOfTheCoversCaptionOverNoControl)
 {
-    auto* link = Find<QLabel>("登录");
+    auto* link = Find<AccountLink>("登录");
     ASSERT_NE(link, nullptr);
     EXPECT_TRUE(link->isVisible());
     const QRect place = link->geometry();
@@ -108,9 +108,7 @@ TEST_F(MainWindowTest, TheAccountLinkStandsRightOfTheCoversCaptionOverNoControl)
     EXPECT_LT(place.bottom(), cover.top()) << "above the cover";
     for (const Expected& control : Controls)
         EXPECT_FALSE(place.intersects(Find(control.name)->geometry())) << control.name;
-    QTextDocument shown;
-    shown.setHtml(link->text());
-    EXPECT_EQ(shown.toPlainText(), QString::fromUtf8("登录"));
+    EXPECT_EQ(link->Caption(), QString::fromUtf8("登录"));
 }
 
 TEST_F(MainWindowTest, WindowOpensAtItsPlaceWithItsSizeAndCannotBeResized)

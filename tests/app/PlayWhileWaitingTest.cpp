@@ -1,14 +1,19 @@
 // A Play in the real window against a fake service that holds its answers back: the window goes
-// on painting and handling events, ignores the user's input, and closes when asked; the Plays
-// after the first reuse its connections.
+// on painting and handling events, ignores the user's input, its shortcuts and its actions, and
+// closes when asked; the Plays after the first reuse its connections.
 #include "support/FakeService.h"
 #include "support/Modal.h"
 #include "support/RealWindow.h"
 #include "support/ServiceTargets.h"
 #include "support/UrlRecorder.h"
 
+#include <QAccessible>
+#include <QAction>
+#include <QClipboard>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMenu>
+#include <QPointer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -22,6 +27,8 @@ using namespace std::chrono_literals;
 const QString Detail = R"({"message":"success","data":{"item":{"watched_num":7,
     "first_pic":"https://localhost:{port}/cover.jpg"},"user":{"name":"n"}}})";
 const QString OneReply = R"({"data":{"replies":[{"floor":1,"content":{"message":"hi"}}]}})";
+const QString DetailWithFile = R"({"message":"success","data":{"item":{"watched_num":7,
+    "video_playurl":"https://localhost:{port}/none.mp4"},"user":{"name":"n"}}})";
 
 QJsonObject Routes()
 {
@@ -35,6 +42,11 @@ QJsonObject Routes()
         {DetailTarget("dropping"), QJsonObject {{"text", Detail}, {"drop-next", true}}},
         {RepliesTarget("dropping"), QJsonObject {{"text", OneReply}, {"drop-next", true}}},
         {"/cover.jpg", QJsonObject {{"text", "not an image"}}},
+        {DetailTarget("file"), QJsonObject {{"text", DetailWithFile}}},
+        {RepliesTarget("file"), QJsonObject {{"text", OneReply}}},
+        {DetailTarget("slowfile"), QJsonObject {{"text", DetailWithFile}, {"delay", 1.5}}},
+        {RepliesTarget("slowfile"), QJsonObject {{"text", OneReply}}},
+        {"/none.mp4", QJsonObject {{"status", 404}, {"text", "no such file"}}},
         {DetailTarget("gone"), QJsonObject {{"text", R"({"message":"video not found"})"}}},
         {RepliesTarget("gone"), QJsonObject {{"text", OneReply}}},
     };
@@ -68,6 +80,30 @@ protected:
 private:
     QWidget& widget_;
     QTimer timer_;
+};
+
+// The windows that open while it lives beside the main window (dialogs, message boxes, menus);
+// one that waits for an answer is closed, so that the test goes on.
+class OpenedWindows : public QObject {
+public:
+    OpenedWindows()
+    {
+        QObject::connect(&poll_, &QTimer::timeout, [this] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                const QString name = window->metaObject()->className() + QString(" ") + window->windowTitle();
+                if (window->isVisible() && !dynamic_cast<MainWindow*>(window) && !names.contains(name))
+                    names << name;
+            }
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        poll_.start(5);
+    }
+
+    QStringList names;
+
+private:
+    QTimer poll_;
 };
 
 bool AskedForComments(const FakeService& service)
@@ -123,6 +159,74 @@ TEST(PlayWhileWaiting, PressesAndKeysDuringAPlayAreNotActedOn)
     EXPECT_EQ(DetailRequests(service, "slow"), 1) << "a second press during a Play starts no second Play";
     QTest::keyClicks(address, "!");
     EXPECT_EQ(address->text(), "slow!") << "after the Play the box takes typing again";
+}
+
+// Every way a user or a screen reader reaches a handler: each shortcut of the window, the keys
+// that act in its controls, each of its actions as a menu triggers it, and the press of each
+// button and link as a screen reader does it. None may act while the Play fills the window.
+void AskEveryHandler(MainWindow& window)
+{
+    // The window's controls and its menus, not the dialogs it owns. What one wish does may take
+    // widgets and actions away before the others are asked.
+    QList<QPointer<QWidget>> widgets {&window};
+    for (QWidget* widget : window.findChildren<QWidget*>())
+        if (widget->window() == &window || qobject_cast<QMenu*>(widget->window()))
+            widgets << widget;
+    QList<QPointer<QAction>> actions;
+    for (QWidget* widget : widgets)
+        for (QAction* action : widget->actions())
+            actions << action;
+
+    for (const QPointer<QAction>& action : actions)
+        for (const QKeySequence& shortcut : action ? action->shortcuts() : QList<QKeySequence> {})
+            QTest::keySequence(&window, shortcut);
+    auto* list = window.ControlAs<QTreeWidget>(Control::超级列表框1);
+    QTest::keySequence(list, QKeySequence::Copy);
+    QTest::keyClick(list, Qt::Key_End);
+    for (const QPointer<QAction>& action : actions)
+        if (action)
+            action->trigger();
+    for (const QPointer<QWidget>& widget : widgets) {
+        QAccessibleInterface* accessible = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+        if (QAccessibleActionInterface* press = accessible ? accessible->actionInterface() : nullptr)
+            if (press->actionNames().contains(QAccessibleActionInterface::pressAction()))
+                press->doAction(QAccessibleActionInterface::pressAction());
+    }
+    QTest::mouseClick(window.ControlWidget(Control::封面), Qt::LeftButton);
+}
+
+TEST(PlayWhileWaiting, NoShortcutActionOrPressActsDuringAPlayAndCtrlSWorksAfterIt)
+{
+    FakeService service(Routes());
+    RealWindow program(service);
+    EXPECT_TRUE(program.Play("file").isEmpty());
+    auto* list = program.window->ControlAs<QTreeWidget>(Control::超级列表框1);
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    list->setCurrentItem(list->topLevelItem(0));
+    QGuiApplication::clipboard()->setText("before");
+    const auto askedOfTheService = [&] {
+        const auto requests = service.Requests();
+        return std::count_if(requests.begin(), requests.end(),
+            [](const FakeService::Request& request) { return request.target != "/none.mp4"; });
+    };
+    const auto askedBefore = askedOfTheService();
+
+    program.Press("slowfile");
+    ASSERT_TRUE(program.PlayRunning());
+    {
+        const OpenedWindows opened;
+        AskEveryHandler(*program.window);
+        QTest::qWait(200);
+        EXPECT_TRUE(opened.names.isEmpty()) << opened.names.join(", ").toStdString();
+    }
+    EXPECT_TRUE(program.PlayRunning()) << "the detail answer is still held back";
+    program.WaitForPlay();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "before") << "nothing was copied";
+    EXPECT_EQ(askedOfTheService(), askedBefore + 2) << "the Play's detail and comments alone";
+
+    const OpenedWindows opened;
+    QTest::keySequence(program.window, QKeySequence::Save);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !opened.names.isEmpty(); }, 5'000)) << "Ctrl+S acts again";
 }
 
 TEST(PlayWhileWaiting, AClosingWindowEndsThePlayAndOpensTheHomePageOnce)

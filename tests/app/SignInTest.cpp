@@ -156,11 +156,9 @@ QJsonObject Routes(CrossDomain form = CrossDomain::WithTicket)
     return routes;
 }
 
-QString PlainTextOf(const QLabel& label)
+QString PlainTextOf(const AccountLink& link)
 {
-    QTextDocument shown;
-    shown.setHtml(label.text());
-    return shown.toPlainText();
+    return link.Caption();
 }
 
 // What a phone's camera reads off the code as the screen shows it.
@@ -184,7 +182,7 @@ SignInWindow* DialogOf(RealWindow& program)
 void SignInThroughTheDialog(RealWindow& program)
 {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !program.AccountWorkRunning(); }, 10'000));
-    emit program.window->Account().linkActivated("#account");
+    program.window->Account().click();
     SignInWindow* dialog = DialogOf(program);
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->State() == QString::fromUtf8("登录成功"); }, 15'000))
@@ -246,7 +244,7 @@ protected:
     AccountLink& Link() { return program->window->Account(); }
     SignInWindow* Dialog() { return DialogOf(*program); }
 
-    void PressTheLink() { emit Link().linkActivated("#account"); }
+    void PressTheLink() { Link().click(); }
 
     // Presses 登录 and waits for the dialog to show the code.
     void OpenTheDialog()
@@ -595,7 +593,7 @@ TEST(SignInWithoutAKeyring, TheSessionLivesForThisRunAloneAndNoFileIsWritten)
     EXPECT_FALSE(dialog->ClosingByItself()) << "stays open for its note to be read";
     EXPECT_TRUE(dialog->isVisible());
     QTextDocument shown;
-    shown.setHtml(program.window->Account().text());
+    shown.setHtml(program.window->Account().Caption());
     EXPECT_EQ(shown.toPlainText(), SignedInName);
     EXPECT_THAT(program.window->Account().toolTip().toStdString(), HasSubstr("只在本次运行中有效"));
     EXPECT_TRUE(home.Files().isEmpty()) << home.Files().join(", ").toStdString();

@@ -63,8 +63,8 @@ private:
     std::thread thread_;
 };
 
-BackgroundWork::BackgroundWork(QWidget& window)
-    : inputGuard_(window)
+BackgroundWork::BackgroundWork(std::function<void(bool busy)> windowBusy)
+    : windowBusy_(std::move(windowBusy))
 {
 }
 
@@ -83,7 +83,7 @@ bool BackgroundWork::StartPlay(Job play)
     }
     if (!Start(PlayLane, std::move(play)))
         return false;
-    inputGuard_.SetOn(true);
+    TellWhetherTheWindowIsBusy();
     return true;
 }
 
@@ -99,6 +99,7 @@ bool BackgroundWork::StartCommentWork(Job work)
     if (!Start(PlayLane, std::move(work)))
         return false;
     lanes_[PlayLane].commentWork = true;
+    TellWhetherTheWindowIsBusy();
     return true;
 }
 
@@ -208,8 +209,8 @@ void BackgroundWork::Ended(LaneId id)
     lane.job = {};
     lane.commentWork = false;
     if (id.kind == Kind::Play) {
-        inputGuard_.SetOn(false);
         StartWaitingOnThePlaysLane();
+        TellWhetherTheWindowIsBusy();
     }
     if (id.kind == Kind::Save)
         StartWaitingSaves();
@@ -221,6 +222,16 @@ void BackgroundWork::Ended(LaneId id)
         waitingUntilIdle_->quit();
     for (const std::function<void()>& then : std::exchange(whenIdle_, {}))
         then();
+}
+
+void BackgroundWork::TellWhetherTheWindowIsBusy()
+{
+    const auto playLane = lanes_.find(PlayLane);
+    const bool busy = playLane != lanes_.end() && playLane->second.running;
+    if (busy == std::exchange(windowToldBusy_, busy))
+        return;
+    if (windowBusy_)
+        windowBusy_(busy);
 }
 
 void BackgroundWork::CancelAll(std::function<void()> then)
@@ -265,7 +276,7 @@ void BackgroundWork::Stop()
     CancelRunning();
     lanes_.clear();
     whenIdle_.clear();
-    inputGuard_.SetOn(false);
+    TellWhetherTheWindowIsBusy();
     if (waitingUntilIdle_)
         waitingUntilIdle_->quit();
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/desktop/InputGuard.h"
-
 #include <QObject>
 
 #include <functional>
@@ -11,7 +9,6 @@
 #include <vector>
 
 class QEventLoop;
-class QWidget;
 
 // The one owner of the work that outlives a click and runs beside the window, so that the
 // window's thread only runs the window. Each kind of job has threads of its own, kept for the
@@ -38,18 +35,20 @@ public:
         std::function<void()> cancel;
     };
 
-    explicit BackgroundWork(QWidget& window);
+    // `windowBusy` is told whenever the Play's thread starts or stops running work that fills the
+    // window (a Play or comment work), true while it does.
+    explicit BackgroundWork(std::function<void(bool busy)> windowBusy = {});
     ~BackgroundWork() override;
     BackgroundWork(const BackgroundWork&) = delete;
     BackgroundWork& operator=(const BackgroundWork&) = delete;
 
     // Starts a Play unless one is running (false then, and nothing done). While it runs, the
-    // user's input to the window is dropped. One asked for while comment work runs starts once
-    // that work has ended.
+    // window is busy. One asked for while comment work runs starts once that work has ended.
     bool StartPlay(Job play);
     // Runs work on the comment list (a page to load, a copy, an export) on the Play's thread, so
     // that it never meets a Play halfway: none while a Play runs or waits to (false then), and
-    // one at a time, the latest asked for waiting its turn in the place of any before it.
+    // one at a time, the latest asked for waiting its turn in the place of any before it. While
+    // it runs, the window is busy, as during a Play.
     bool StartCommentWork(Job work);
     // Runs work on the account (the check at start, signing in, signing out) on a thread of its
     // own, beside the Play and the saves: one at a time, the others waiting their turn in order.
@@ -100,6 +99,7 @@ private:
     void StartWaitingAccountWork();
     void Ended(LaneId id);
     void CancelRunning();
+    void TellWhetherTheWindowIsBusy();
 
     std::map<LaneId, Lane> lanes_;
     std::vector<WaitingSave> waitingSaves_;
@@ -107,7 +107,8 @@ private:
     std::optional<Job> waitingCommentWork_;
     std::vector<Job> waitingAccountWork_;
     int lastSave_ = 0;
-    InputGuard inputGuard_;
+    std::function<void(bool)> windowBusy_;
+    bool windowToldBusy_ = false;
     std::vector<std::function<void()>> whenIdle_;
     QEventLoop* waitingUntilIdle_ = nullptr;
     bool stopped_ = false;

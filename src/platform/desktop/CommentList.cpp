@@ -8,12 +8,14 @@
 
 CommentList::CommentList(QWidget* parent)
     : QTreeWidget(parent)
-    , status_(new QLabel(this))
+    , status_(new QLabel(parent))
 {
     status_->setObjectName("评论状态");
     status_->setTextFormat(Qt::PlainText);
     status_->setIndent(4);
+    status_->setFrameShape(QFrame::StyledPanel);
     status_->setAutoFillBackground(true);
+    status_->setBackgroundRole(QPalette::Base);
     status_->hide();
     // Only what the user does to the bar counts: rows added, or the status line coming and going,
     // move the bar too.
@@ -26,14 +28,12 @@ CommentList::CommentList(QWidget* parent)
 void CommentList::ShowStatus(const QString& status)
 {
     status_->setText(status);
-    status_->setVisible(!status.isEmpty());
-    setViewportMargins(0, 0, 0, status.isEmpty() ? 0 : status_->sizeHint().height());
-    PlaceStatus();
+    PlaceStatus(!status.isEmpty());
 }
 
 QString CommentList::Status() const
 {
-    return status_->isVisible() ? status_->text() : QString();
+    return status_->isHidden() ? QString() : status_->text();
 }
 
 void CommentList::OnEndReached(std::function<void()> reached)
@@ -49,12 +49,6 @@ void CommentList::OnCopyWanted(std::function<void()> copy)
 void CommentList::OnExportWanted(std::function<void(bool all)> exportComments)
 {
     exportWanted_ = std::move(exportComments);
-}
-
-void CommentList::resizeEvent(QResizeEvent* event)
-{
-    QTreeWidget::resizeEvent(event);
-    PlaceStatus();
 }
 
 void CommentList::keyPressEvent(QKeyEvent* event)
@@ -99,13 +93,20 @@ void CommentList::contextMenuEvent(QContextMenuEvent* event)
     menu.exec(event->globalPos());
 }
 
-// In the margin that the rows leave free below them, inside the list's frame.
-void CommentList::PlaceStatus()
+void CommentList::PlaceStatus(bool shown)
 {
-    const QRect inside = contentsRect();
-    const int height = status_->sizeHint().height();
-    status_->setGeometry(inside.left(), inside.bottom() + 1 - height, inside.width(), height);
-    status_->raise();
+    if (shown == !status_->isHidden())
+        return;
+    QRect place = geometry();
+    if (shown) {
+        const int height = status_->sizeHint().height();
+        place.setHeight(place.height() - height);
+        status_->setGeometry(place.left(), place.bottom() + 1, place.width(), height);
+    } else {
+        place.setHeight(place.height() + status_->height());
+    }
+    setGeometry(place);
+    status_->setVisible(shown);
 }
 
 bool CommentList::AtTheEnd() const

@@ -7,13 +7,17 @@
 class QLabel;
 
 // The comment list: a report view of rows with one line of status below them, which is no row.
-// It tells when the user reaches its end (scrolling down to it, the wheel at it, or the keyboard
-// onto the last row), and offers Ctrl+C and, in its menu, 复制评论, 导出评论… and 导出全部评论….
+// The line is a control of the window beside the list, in the bottom of the list's place, which
+// the list leaves to it while it shows. It tells when the user reaches its end (scrolling down
+// to it, the wheel at it, or the keyboard onto the last row), and offers Ctrl+C and, in its
+// menu, 复制评论, 导出评论… and 导出全部评论….
 class CommentList : public QTreeWidget {
 public:
+    // `parent`, the window, holds the status line as well.
     explicit CommentList(QWidget* parent);
 
-    // The empty text hides the line.
+    // The empty text hides the line. The line is a label of the window's, whose name a screen
+    // reader hears change with its text.
     void ShowStatus(const QString& status);
     QString Status() const;
 
@@ -22,13 +26,13 @@ public:
     void OnExportWanted(std::function<void(bool all)> exportComments);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    void PlaceStatus();
+    // Gives the line the bottom of the list's place, or gives it back to the list.
+    void PlaceStatus(bool shown);
     bool AtTheEnd() const;
     void Reached();
 

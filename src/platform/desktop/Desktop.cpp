@@ -105,7 +105,7 @@ struct Desktop::Parts {
         : toolkit(StartToolkit())
         , window(form, overrides)
         , host(window, HttpClient(http, overrides))
-        , work(window)
+        , work([this](bool busy) { window.SetBusy(busy); })
         , saves(work)
         , signIn(&window, work, [this] { host.CancelPlay(); })
         , terminationSignals([this] { Terminate(); })

@@ -137,6 +137,7 @@ QFileDialog* MakeFileDialog(QWidget* parent)
 
 MainWindow::MainWindow(const WindowForm& form, const NetworkOverrides& overrides)
     : outerSize_(form.outer.width, form.outer.height)
+    , inputGuard_(*this)
 {
     setWindowTitle(ToQString(form.title));
     setWindowIcon(
@@ -165,7 +166,7 @@ void MainWindow::BuildAccountLink()
     constexpr int gap = 6;
     const int left = caption->geometry().right() + 1 + gap;
     const int top = caption->geometry().top() - 2;
-    account_->setGeometry(left, top, cover->geometry().right() + 1 - left, caption->height() + 4);
+    account_->PlaceIn({left, top, cover->geometry().right() + 1 - left, caption->height() + 4});
 }
 
 void MainWindow::BuildSaveVideo()
@@ -179,19 +180,45 @@ void MainWindow::BuildSaveVideo()
     auto* box = ControlAs<QPlainTextEdit>(Control::下载地址框);
     if (box == nullptr)
         return;
-    connect(box, &QPlainTextEdit::textChanged, this, [this, box] {
-        const QString address = box->toPlainText();
-        saveVideo_->setEnabled(address.startsWith("https://") || address.startsWith("http://"));
-    });
+    connect(box, &QPlainTextEdit::textChanged, this, [this] { EnableSaveVideo(); });
     box->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The box's own entries are made anew at each showing, and so is the save's: a screen reader
+    // finds the entries of a menu that has gone only the first time, if the menu offered an
+    // action that lives on.
     connect(box, &QWidget::customContextMenuRequested, this, [this, box](const QPoint& at) {
         std::unique_ptr<QMenu> menu(box->createStandardContextMenu(at));
         menu->addSeparator();
-        menu->addAction(saveVideo_);
+        QAction* save = menu->addAction(saveVideo_->text(), saveVideo_, &QAction::trigger);
+        save->setEnabled(saveVideo_->isEnabled());
         menu->exec(box->mapToGlobal(at));
     });
     if (auto* player = ControlAs<MediaPlayer>(Control::播放器))
         player->OfferAction(saveVideo_, QStyle::SP_DialogSaveButton);
+}
+
+void MainWindow::EnableSaveVideo()
+{
+    const auto* box = ControlAs<QPlainTextEdit>(Control::下载地址框);
+    const QString address = box ? box->toPlainText() : QString();
+    saveVideo_->setEnabled(!busy_ && (address.startsWith("https://") || address.startsWith("http://")));
+}
+
+void MainWindow::SetBusy(bool busy)
+{
+    busy_ = busy;
+    inputGuard_.SetOn(busy);
+    EnableSaveVideo();
+}
+
+template <class... Arguments>
+std::function<void(Arguments...)> MainWindow::UnlessBusy(std::function<void(Arguments...)> handler)
+{
+    if (!handler)
+        return nullptr;
+    return [this, handler = std::move(handler)](Arguments... arguments) {
+        if (!busy_)
+            handler(arguments...);
+    };
 }
 
 QWidget* MainWindow::MakeControl(
@@ -269,6 +296,10 @@ QWidget* MainWindow::ControlWidget(Control control) const
 void MainWindow::Bind(const WindowEvents& events)
 {
     events_ = events;
+    for (std::function<void()>* wish : {&events_.copyClicked, &events_.commentSelectionChanged,
+             &events_.saveVideoWanted, &events_.signInWanted})
+        *wish = UnlessBusy(std::move(*wish));
+    events_.coverPressed = UnlessBusy(std::move(events_.coverPressed));
     if (auto* play = ControlAs<QPushButton>(Control::播放); play && events_.playClicked)
         bound_.push_back(connect(play, &QPushButton::clicked, this, [this] { AskForPlay(); }));
     if (auto* address = ControlAs<QLineEdit>(Control::地址框); address && events_.playClicked)
@@ -287,10 +318,10 @@ void MainWindow::Bind(const WindowEvents& events)
             connect(saveVideo_, &QAction::triggered, this, [this] { events_.saveVideoWanted(); }));
     account_->OnSignInWanted(events_.signInWanted);
     if (events_.signOutWanted)
-        account_->OnSignOutWanted([this] {
+        account_->OnSignOutWanted(UnlessBusy(std::function<void()>([this] {
             if (accountWork_)
                 accountWork_(events_.signOutWanted);
-        });
+        })));
 }
 
 void MainWindow::OnAccountWork(std::function<void(std::function<void()>)> run)
@@ -310,10 +341,10 @@ void MainWindow::BindCommentList(CommentList& list)
     const auto beside = [this](const std::function<void()>& handler) -> std::function<void()> {
         if (!handler)
             return nullptr;
-        return [this, handler] {
+        return UnlessBusy(std::function<void()>([this, handler] {
             if (commentWork_)
                 commentWork_(handler);
-        };
+        }));
     };
     list.OnEndReached(beside(events_.commentsEndReached));
     list.OnCopyWanted(beside(events_.copyCommentsWanted));

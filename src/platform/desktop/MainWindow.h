@@ -5,6 +5,7 @@ class QAction;
 #include "core/Account.h"
 #include "core/Form.h"
 #include "core/NetworkOverrides.h"
+#include "platform/desktop/InputGuard.h"
 
 #include <QWidget>
 
@@ -18,7 +19,7 @@ class QAction;
 // The program's only window, built from its form description. It asks for a Play (a press on
 // 播放, Enter in the address box, a dropped link) and for leave to close, and whoever runs the
 // Play answers; a close that is allowed reports the window's end once, however often it is asked
-// for.
+// for. While it is busy, none of the user's wishes reaches its handler.
 class AccountLink;
 class CommentList;
 
@@ -50,6 +51,11 @@ public:
     AccountLink& Account() const { return *account_; }
     // Puts `address` in 地址框 and asks for a Play, as typing it and pressing 播放 would.
     void PlayAddress(const QString& address);
+    // Busy while work that fills the window runs beside it (a Play, a page of comments): the
+    // user's input to the window is dropped, its actions are disabled, and no wish of a shortcut,
+    // a menu, a screen reader or the player's bar reaches a handler, which would meet that work
+    // halfway.
+    void SetBusy(bool busy);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -66,6 +72,10 @@ private:
     // Sizes the client area so that client and frame together have the form's outer size.
     void FitFrameToOuterSize();
     void AskForPlay();
+    // The one way from a wish of the user's to its handler: dropped while the window is busy.
+    template <class... Arguments>
+    std::function<void(Arguments...)> UnlessBusy(std::function<void(Arguments...)> handler);
+    void EnableSaveVideo();
     void BindCommentList(CommentList& list);
     // The player alone on the whole screen, or back at its place in the window.
     void SetPlayerFullScreen(bool fullScreen);
@@ -85,6 +95,8 @@ private:
     // At the top right, in the room right of the cover's caption; no control of the form moves.
     AccountLink* account_ = nullptr;
     void BuildAccountLink();
+    InputGuard inputGuard_;
+    bool busy_ = false;
     bool closed_ = false;
     QRect playerPlace_;
     QRect windowPlace_;

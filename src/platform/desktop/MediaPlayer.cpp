@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -267,8 +268,13 @@ void MediaPlayer::OfferAction(QAction* action, QStyle::StandardPixmap icon)
     button->setDefaultAction(action);
     button->setAutoRaise(true);
     static_cast<QHBoxLayout*>(controlBar_->layout())->insertWidget(2, button);
-    picture_->setContextMenuPolicy(Qt::ActionsContextMenu);
-    picture_->addAction(action);
+    // One menu, kept: a screen reader finds the entries of a menu made anew at each showing
+    // only the first time, as the action lives on.
+    auto* menu = new QMenu(picture_);
+    menu->addAction(action);
+    picture_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(picture_, &QWidget::customContextMenuRequested, menu,
+        [this, menu](const QPoint& at) { menu->exec(picture_->mapToGlobal(at)); });
 }
 
 void MediaPlayer::OnFullScreenWanted(std::function<void(bool fullScreen)> handler)

@@ -44,7 +44,7 @@ public:
     void Close();
 
     // Offers `action` on the control bar, as a button named by its tooltip, and in the menu of
-    // the picture.
+    // the picture, where nothing else offers it.
     void OfferAction(QAction* action, QStyle::StandardPixmap icon);
 
     // An mpv property as text, such as "idle-active" or "playlist/0/filename"; empty when unset.

@@ -1,7 +1,6 @@
 #include "platform/desktop/BackgroundWork.h"
 
 #include <QTest>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -33,7 +32,7 @@ struct HeldJob {
 class BackgroundWorkTest : public testing::Test {
 protected:
     BackgroundWorkTest()
-        : work(window)
+        : work([this](bool busy) { windowBusy.push_back(busy); })
     {
         for (auto& job : jobs)
             job = std::make_unique<HeldJob>();
@@ -41,7 +40,8 @@ protected:
 
     bool Soon(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 5'000); }
 
-    QWidget window;
+    // What the window was told, in order: busy (true) or no longer (false).
+    std::vector<bool> windowBusy;
     BackgroundWork work;
     std::unique_ptr<HeldJob> jobs[4];
 };
@@ -138,6 +138,34 @@ TEST_F(BackgroundWorkTest, CommentWorkWaitsForNoPlayAndAPlayWaitsForItsEnd)
     jobs[3]->released = true;
     work.WaitUntilIdle();
     EXPECT_FALSE(jobs[2]->started) << "the Play came first, and what waited is dropped for it";
+}
+
+// The window is busy from the start of a Play or of comment work to the end of the last of them
+// that follow each other on the Play's thread; saves and the account's work leave it free.
+TEST_F(BackgroundWorkTest, TheWindowIsBusyWhileThePlaysThreadWorksAndOnlyThen)
+{
+    work.QueueSave(jobs[0]->Job());
+    work.StartAccountWork(jobs[1]->Job());
+    EXPECT_TRUE(Soon([&] { return jobs[0]->started && jobs[1]->started; }));
+    EXPECT_TRUE(windowBusy.empty()) << "a save and the account's work leave the window free";
+
+    HeldJob comments;
+    HeldJob play;
+    ASSERT_TRUE(work.StartCommentWork(comments.Job()));
+    EXPECT_EQ(windowBusy, std::vector<bool> {true}) << "comment work fills the window as a Play does";
+    ASSERT_TRUE(work.StartPlay(play.Job()));
+    comments.released = true;
+    EXPECT_TRUE(Soon([&] { return play.started.load(); }));
+    EXPECT_EQ(windowBusy, std::vector<bool> {true}) << "still busy from the comments to the Play after them";
+    play.released = true;
+    EXPECT_TRUE(Soon([&] { return !work.Running(BackgroundWork::Kind::Play); }));
+    EXPECT_EQ(windowBusy, (std::vector<bool> {true, false}));
+
+    ASSERT_TRUE(work.StartPlay(jobs[2]->Job()));
+    work.Stop();
+    EXPECT_EQ(windowBusy, (std::vector<bool> {true, false, true, false})) << "free once stopped";
+    for (auto& job : jobs)
+        job->released = true;
 }
 
 } // namespace
