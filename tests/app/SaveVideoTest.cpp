@@ -564,8 +564,7 @@ TEST_F(SaveVideo, ASecondCtrlSOfTheVideoAndARetryOntoAFileBeingSavedGoToTheRowTh
 // a cancel then must wait for the job to end rather than let the row be run again beside it.
 TEST(SavesWindowCancel, ASaveCancelledJustAsItBeginsEndsOnlyOnceItsJobHasEnded)
 {
-    QWidget main;
-    BackgroundWork work(main);
+    BackgroundWork work;
     SavesWindow saves(work);
     std::atomic<int> running = 0;
     std::atomic<int> mostAtOnce = 0;
@@ -598,8 +597,7 @@ TEST(SavesWindowCancel, ASaveCancelledJustAsItBeginsEndsOnlyOnceItsJobHasEnded)
 // However a second save of one file reaches the window, it never runs beside the first.
 TEST(SavesWindowCancel, ASecondSaveOfAFileThatASaveWritesGoesToThatRowAndNeverRuns)
 {
-    QWidget main;
-    BackgroundWork work(main);
+    BackgroundWork work;
     SavesWindow saves(work);
     std::atomic<int> runs = 0;
     std::binary_semaphore release(0);
