@@ -15,11 +15,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -27,6 +29,9 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
 
 #include <algorithm>
 
@@ -156,28 +161,43 @@ TEST(MainSiteEndToEnd, AShortLinkPlaysTheVideoItLeadsToWithTheSitesReferrer)
     window->close();
 }
 
-// A share text pasted from the clipboard into the box, its title around the link, on one line or
-// above it; Enter plays the video that the link names.
-TEST(MainSiteEndToEnd, AShareTextPastedIntoTheBoxPlaysTheVideoItNames)
+// A share text pasted from the clipboard into the box, or dropped on the window, its title around
+// the link on one line or above it: the video that the link names plays.
+TEST(MainSiteEndToEnd, AShareTextPastedOrDroppedPlaysTheVideoItNames)
 {
     FakeService service(Routes());
     RealWindow program(service);
     MainWindow* window = program.window;
     auto* box = window->ControlAs<QLineEdit>(Control::地址框);
-    for (const char* share : {"【某某视频】 https://b23.tv/e2eLink",
-             "看看这个视频\nhttps://www.bilibili.com/video/BV117411r7R1/?p=2&share_source=copy_web"}) {
-        SCOPED_TRACE(share);
-        window->ControlAs<QLabel>(Control::描述)->clear();
-        box->clear();
-        QApplication::clipboard()->setText(QString::fromUtf8(share));
+    const auto paste = [&](const QString& share) {
+        QApplication::clipboard()->setText(share);
         box->paste();
-        const MessageBoxAnswerer answering;
         QTest::keyClick(box, Qt::Key_Return);
-        program.WaitForPlay();
-        EXPECT_TRUE(answering.texts.isEmpty()) << answering.texts.join('|').toStdString();
-        EXPECT_EQ(Caption(*window, Control::描述),
-            QString::fromUtf8("测试视频 🎬\nP2 下\n简介第一行\n<b>第二行</b>"));
-    }
+    };
+    const auto drop = [&](const QString& share) {
+        QMimeData data;
+        data.setText(share);
+        const QPoint at = box->mapTo(window, box->rect().center());
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &dropped);
+    };
+    for (const auto& [how, give] :
+        {std::pair {"pasted", std::function(paste)}, std::pair {"dropped", std::function(drop)}})
+        for (const char* share : {"【某某视频】 https://b23.tv/e2eLink",
+                 "看看这个视频\r\nhttps://www.bilibili.com/video/BV117411r7R1/?p=2&share_source=copy_web"}) {
+            SCOPED_TRACE(std::string(how) + ": " + share);
+            window->ControlAs<QLabel>(Control::描述)->clear();
+            box->clear();
+            const MessageBoxAnswerer answering;
+            give(QString::fromUtf8(share));
+            program.WaitForPlay();
+            EXPECT_TRUE(answering.texts.isEmpty()) << answering.texts.join('|').toStdString();
+            EXPECT_EQ(Caption(*window, Control::描述),
+                QString::fromUtf8("测试视频 🎬\nP2 下\n简介第一行\n<b>第二行</b>"));
+        }
     UrlRecorder browser;
     window->close();
 }

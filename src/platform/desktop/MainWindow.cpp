@@ -411,12 +411,18 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 namespace {
 
-// The link a drop carries: its first address, or the first line of its text.
+// The link a drop carries: its first address; or of its text, which may hold a title above the
+// link, the first line with a web address in it, else its first line.
 QString DroppedLink(const QMimeData& data)
 {
     if (data.hasUrls() && !data.urls().isEmpty())
         return data.urls().constFirst().toString();
-    return data.text().section(u'\n', 0, 0).remove(u'\r');
+    const QStringList lines = data.text().remove(u'\r').split(u'\n');
+    for (const QString& line : lines)
+        if (line.contains(QLatin1String("https://"), Qt::CaseInsensitive)
+            || line.contains(QLatin1String("http://"), Qt::CaseInsensitive))
+            return line;
+    return lines.constFirst();
 }
 
 } // namespace
