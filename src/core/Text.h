@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -19,3 +20,6 @@ struct Utf8 {
     std::string bytes;
     bool operator==(const Utf8&) const = default;
 };
+
+// At most `length` bytes of the UTF-8 text `text`, ending between two of its characters.
+std::string CutBetweenCharacters(std::string text, std::size_t length);

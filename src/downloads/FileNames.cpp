@@ -1,9 +1,12 @@
 #include "downloads/FileNames.h"
 
+#include "core/Text.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -56,15 +59,10 @@ std::string Cleaned(std::string name)
     return name;
 }
 
-// At most `length` bytes of `name`, ending between two UTF-8 characters.
+// At most `length` bytes of `name`, ending between two UTF-8 characters, without padding at its end.
 std::string CutTo(std::string name, std::size_t length)
 {
-    if (name.size() <= length)
-        return name;
-    std::size_t end = length;
-    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
-        --end;
-    name.resize(end);
+    name = CutBetweenCharacters(std::move(name), length);
     while (!name.empty() && (name.back() == ' ' || name.back() == '.'))
         name.pop_back();
     return name;

@@ -361,21 +361,16 @@ TEST_F(SaveVideo, SigtermDuringASaveStopsItWithoutAskingAndKeepsWhatCame)
 QStringList ContextMenuOf(QWidget* widget)
 {
     QStringList entries;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu == nullptr)
-            return;
-        poll.stop();
-        for (const QAction* action : menu->actions())
+    const auto rightClick = [widget] {
+        const QPoint at(10, 10);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+        QApplication::sendEvent(widget, &click);
+    };
+    ReadMenuOpenedBy(rightClick, [&entries](QMenu& menu) {
+        for (const QAction* action : menu.actions())
             if (!action->isSeparator())
                 entries << action->text() + (action->isEnabled() ? "" : " (disabled)");
-        menu->close();
     });
-    poll.start(10);
-    const QPoint at(10, 10);
-    QContextMenuEvent click(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
-    QApplication::sendEvent(widget, &click);
     return entries;
 }
 

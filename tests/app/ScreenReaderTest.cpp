@@ -4,6 +4,7 @@
 #include "app/MainWindowForm.h"
 #include "platform/desktop/MainWindow.h"
 #include "platform/desktop/MediaPlayer.h"
+#include "support/Modal.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -11,7 +12,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -43,21 +43,8 @@ QStringList Heard(QMenu& menu)
 QStringList HeardWhenOpened(const std::function<void()>& open)
 {
     QStringList heard;
-    bool opened = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu == nullptr)
-            return;
-        poll.stop();
-        opened = true;
-        heard = Heard(*menu);
-        menu->close();
-    });
-    poll.start(10);
-    open();
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return opened && QApplication::activePopupWidget() == nullptr; }, 5'000));
+    EXPECT_TRUE(ReadMenuOpenedBy(open, [&heard](QMenu& menu) { heard = Heard(menu); }));
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 5'000));
     return heard;
 }
 

@@ -420,11 +420,9 @@ struct TestKeys {
 const std::string RenewalAsked = R"({"code":0,"data":{"refresh":true,"timestamp":1766000000123}})";
 const std::string TokenPage = R"(<html><body><div id="1-name">csrf-from-page</div></body></html>)";
 
-TEST(CheckKeptSession, RenewsTheSessionAsTheServiceAsksAndRetiresTheOldOne)
+// A signed-in session whose renewal the service asks for and grants, with the session s2/j2.
+void AnswerARenewal(FakeHost& host)
 {
-    const TestKeys keys;
-    FakeHost host;
-    host.PutSecret(SessionSecretName, SessionSecret(KeptSession(0)));
     host.AnswerWeb(Nav, Answer(SignedInNav));
     host.AnswerWeb(Info, Answer(RenewalAsked));
     host.AnswerWeb(AnyCorrespond, Answer(TokenPage));
@@ -432,6 +430,14 @@ TEST(CheckKeptSession, RenewsTheSessionAsTheServiceAsksAndRetiresTheOldOne)
         Answer(R"({"code":0,"data":{"status":0,"refresh_token":"token-2"}})",
             {"SESSDATA=s2; Path=/; Domain=bilibili.com", "bili_jct=j2; Path=/; Domain=bilibili.com"}));
     host.AnswerWeb(Confirm, Answer(R"({"code":0})"));
+}
+
+TEST(CheckKeptSession, RenewsTheSessionAsTheServiceAsksAndRetiresTheOldOne)
+{
+    const TestKeys keys;
+    FakeHost host;
+    host.PutSecret(SessionSecretName, SessionSecret(KeptSession(0)));
+    AnswerARenewal(host);
     Account account;
     account.refreshKey = keys.publicPem;
     CheckKeptSession(host, account);
@@ -569,13 +575,7 @@ TEST(CheckKeptSession, TheOldSessionIsRetiredOnlyOnceTheNewOneIsKept)
     const Bytes kept = SessionSecret(KeptSession(0));
     host.PutSecret(SessionSecretName, kept);
     host.KeyringKeepingAnswers(KeyringOutcome::Failed);
-    host.AnswerWeb(Nav, Answer(SignedInNav));
-    host.AnswerWeb(Info, Answer(RenewalAsked));
-    host.AnswerWeb(AnyCorrespond, Answer(TokenPage));
-    host.AnswerWeb(Refresh,
-        Answer(R"({"code":0,"data":{"status":0,"refresh_token":"token-2"}})",
-            {"SESSDATA=s2; Path=/; Domain=bilibili.com", "bili_jct=j2; Path=/; Domain=bilibili.com"}));
-    host.AnswerWeb(Confirm, Answer(R"({"code":0})"));
+    AnswerARenewal(host);
     Account account;
     account.refreshKey = keys.publicPem;
     CheckKeptSession(host, account);
@@ -591,13 +591,7 @@ TEST(SignInRequests, FollowNoRedirect)
     FakeHost host;
     AnswerACode(host);
     host.AnswerWeb(Poll, Confirmed());
-    host.AnswerWeb(Nav, Answer(SignedInNav));
-    host.AnswerWeb(Info, Answer(RenewalAsked));
-    host.AnswerWeb(AnyCorrespond, Answer(TokenPage));
-    host.AnswerWeb(Refresh,
-        Answer(R"({"code":0,"data":{"status":0,"refresh_token":"token-2"}})",
-            {"SESSDATA=s2; Path=/; Domain=bilibili.com", "bili_jct=j2; Path=/; Domain=bilibili.com"}));
-    host.AnswerWeb(Confirm, Answer(R"({"code":0})"));
+    AnswerARenewal(host);
     host.AnswerWeb(Exit, Answer(R"({"code":0,"status":true})"));
     Account account;
     account.refreshKey = keys.publicPem;

@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -23,6 +25,26 @@ inline void WhenModalOpens(std::function<void(QWidget*)> inspect)
         }
     });
     poll->start(10);
+}
+
+// Runs `open`, which opens a popup menu, hands the menu to `read` once it shows and closes it
+// again; false when no menu opened.
+inline bool ReadMenuOpenedBy(const std::function<void()>& open, const std::function<void(QMenu&)>& read)
+{
+    bool opened = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr)
+            return;
+        poll.stop();
+        opened = true;
+        read(*menu);
+        menu->close();
+    });
+    poll.start(10);
+    open();
+    return QTest::qWaitFor([&opened] { return opened; }, 5'000);
 }
 
 // Answers the next save dialog as a user would: goes to `folder`, types `name` and confirms.

@@ -1,5 +1,7 @@
 #include "platform/files/DiskPartFile.h"
 
+#include "core/Text.h"
+
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -49,18 +51,6 @@ std::string Digest(const std::string& name)
     return digits;
 }
 
-// At most `length` bytes of `name`, ending between two UTF-8 characters.
-std::string CutTo(std::string name, std::size_t length)
-{
-    if (name.size() <= length)
-        return name;
-    std::size_t end = length;
-    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
-        --end;
-    name.resize(end);
-    return name;
-}
-
 // The `number`th name a part file of the target can take (from 1): "<name>.part", "<name>.2.part"
 // and on. A name too long for its note to fit beside it is cut and marked with a digest of the
 // whole, so that resuming works for it too and two long names keep two part files.
@@ -71,7 +61,7 @@ std::filesystem::path PartPath(const std::filesystem::path& target, int number)
     const std::size_t room = LongestName - ending.size() - NoteEnding.size() - WrittenEnding.size();
     if (name.size() > room) {
         const std::string mark = "~" + Digest(name);
-        name = CutTo(name, room - mark.size()) + mark;
+        name = CutBetweenCharacters(name, room - mark.size()) + mark;
     }
     return target.parent_path() / (name + ending);
 }
