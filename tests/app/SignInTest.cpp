@@ -13,6 +13,7 @@
 
 #include <ZXing/ReadBarcode.h>
 
+#include <QAccessible>
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QLoggingCategory>
@@ -382,6 +383,42 @@ TEST_F(SignIn, ClosingTheDialogStopsThePolling)
         << "the close ended the work, which would otherwise poll for 180 s";
     EXPECT_EQ(RequestsTo(poll).size(), polls) << "no poll after the close";
     EXPECT_EQ(PlainTextOf(Link()), QString::fromUtf8("登录"));
+}
+
+// 获取新二维码 as a screen reader presses it: it does nothing before a sign-in has started (the
+// dialog is there from the start, its button hidden), and once a code could not be had, it asks
+// for a new one.
+TEST_F(SignIn, AScreenReadersPressOnGetANewCodeRunsOnlyOnceThereIsASignInToRun)
+{
+    const std::string generate = "/x/passport-login/web/qrcode/generate";
+    const auto button = [this] { return QAccessible::queryAccessibleInterface(Dialog()->NewCodeButton()); };
+    const auto pressAsAScreenReader = [&] {
+        EXPECT_EQ(button()->text(QAccessible::Name), QString::fromUtf8("获取新二维码"));
+        QAccessibleActionInterface* actions = button()->actionInterface();
+        ASSERT_NE(actions, nullptr);
+        actions->doAction(QAccessibleActionInterface::pressAction());
+    };
+    ASSERT_NE(Dialog(), nullptr);
+    EXPECT_TRUE(button()->state().disabled);
+    pressAsAScreenReader();
+    QTest::qWait(500); // longer than the press's animated click
+    EXPECT_FALSE(program->AccountWorkRunning());
+    EXPECT_TRUE(RequestsTo(generate).empty()) << "nothing to run, and nothing asked for";
+    EXPECT_FALSE(Dialog()->isVisible());
+
+    QJsonObject routes = Routes();
+    routes["/x/passport-login/web/qrcode/generate?source=main-fe-header"] = QJsonObject {{"sequence",
+        QJsonArray {Text({{"code", -500}, {"message", "服务器错误"}}),
+            routes["/x/passport-login/web/qrcode/generate?source=main-fe-header"]}}};
+    service.SetRoutes(routes);
+    PressTheLink();
+    WaitForTheState("无法获取二维码，请检查网络后重试");
+    EXPECT_TRUE(Dialog()->NewCodeButton()->isVisible());
+    EXPECT_FALSE(button()->state().disabled);
+    pressAsAScreenReader();
+    WaitForTheState("请使用手机客户端扫码");
+    EXPECT_EQ(RequestsTo(generate).size(), 2u);
+    EXPECT_EQ(Scanned(Dialog()->Code()), CodeAddress);
 }
 
 TEST_F(SignIn, TheNextRunRenewsTheSessionWhenTheServiceAsksKeepingTheNewOneBeforeRetiringTheOld)

@@ -79,6 +79,9 @@ SignInWindow::SignInWindow(QWidget* parent, BackgroundWork& work, std::function<
         label->setWordWrap(true);
     }
     code_->setAccessibleName(QString::fromUtf8("登录二维码"));
+    // A screen reader reaches the button even while it is hidden: until a sign-in has started
+    // there is nothing for it to run.
+    newCode_->setEnabled(false);
     newCode_->hide();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(code_, 0, Qt::AlignHCenter);
@@ -102,6 +105,7 @@ void SignInWindow::Start(SignInTask task)
     if (port_)
         return;
     task_ = std::move(task);
+    newCode_->setEnabled(true);
     Run();
 }
 
