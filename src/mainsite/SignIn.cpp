@@ -384,8 +384,11 @@ void CheckKeptSession(Host& host, Account& account)
         Forget(host, account, true);
         return;
     }
-    if (check.check == Check::SignedIn && !check.name.empty())
+    if (check.check == Check::SignedIn && !check.name.empty() && check.name != session->accountName) {
+        // The name the service gives now is kept too, so that the keyring holds what the link shows.
         session->accountName = check.name;
+        host.KeepSecret(SessionSecretName, SessionSecret(*session));
+    }
     account.SignedIn(*session, true);
     host.ShowAccount(account.View());
     if (check.check != Check::SignedIn || host.UnixTime() - session->refreshCheckedAt < RefreshCheckSeconds)

@@ -340,6 +340,22 @@ TEST(CheckKeptSession, ASessionTheServiceNoLongerAcceptsIsForgottenQuietly)
     EXPECT_THAT(host.AccountViews().back().tooltip.bytes, HasSubstr("上次的登录已失效"));
 }
 
+// The account's name as the service gives it at start is what the keyring holds too, whether or
+// not a renewal follows.
+TEST(CheckKeptSession, TheNameTheServiceGivesNowIsKept)
+{
+    for (const bool renewalDue : {false, true}) {
+        FakeHost host;
+        host.PutSecret(SessionSecretName, SessionSecret(KeptSession(renewalDue ? 0 : host.UnixTime())));
+        host.AnswerWeb(Nav, Answer(SignedInNav));
+        Account account;
+        CheckKeptSession(host, account);
+        ASSERT_TRUE(account.Current().SignedIn()) << renewalDue;
+        EXPECT_EQ(account.Current().accountName, "测试账号") << renewalDue;
+        EXPECT_EQ(ReadSession(host.Secrets().at(SessionSecretName)), account.Current()) << renewalDue;
+    }
+}
+
 TEST(CheckKeptSession, ASessionTheServiceCannotBeAskedAboutStays)
 {
     FakeHost host;
@@ -558,8 +574,10 @@ TEST(CheckKeptSession, APassingRefusalDuringTheRenewalKeepsTheSessionForNextTime
         CheckKeptSession(host, account);
         EXPECT_TRUE(account.Current().SignedIn()) << c.what;
         EXPECT_EQ(account.Current().Cookie("SESSDATA"), "s1%2C1781234567%2Cab*c1") << c.what;
-        EXPECT_EQ(host.Secrets().at(SessionSecretName), kept)
-            << c.what << ": kept as it was, asked again next start";
+        Session renamed = KeptSession(0);
+        renamed.accountName = "测试账号";
+        EXPECT_EQ(ReadSession(host.Secrets().at(SessionSecretName)), renamed)
+            << c.what << ": kept as it was but for the name, asked again next start";
         EXPECT_EQ(host.AccountViews().back().name.bytes, "测试账号") << c.what;
         EXPECT_EQ(Count(host, Confirm), 0) << c.what;
         EXPECT_TRUE(host.Messages().empty()) << c.what;
