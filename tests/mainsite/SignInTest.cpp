@@ -448,6 +448,21 @@ void AnswerARenewal(FakeHost& host)
     host.AnswerWeb(Confirm, Answer(R"({"code":0})"));
 }
 
+// The check at start of a kept session whose renewal is due, the renewal's steps answered as
+// `answer` says.
+Account CheckedWithARenewalDue(
+    FakeHost& host, const TestKeys& keys, const std::function<void(FakeHost&)>& answer)
+{
+    host.PutSecret(SessionSecretName, SessionSecret(KeptSession(0)));
+    host.AnswerWeb(Nav, Answer(SignedInNav));
+    host.AnswerWeb(Info, Answer(RenewalAsked));
+    answer(host);
+    Account account;
+    account.refreshKey = keys.publicPem;
+    CheckKeptSession(host, account);
+    return account;
+}
+
 TEST(CheckKeptSession, RenewsTheSessionAsTheServiceAsksAndRetiresTheOldOne)
 {
     const TestKeys keys;
@@ -504,13 +519,7 @@ TEST(CheckKeptSession, ARenewalTheServiceSaysIsOverSignsTheUserOut)
     };
     for (const Case& c : cases) {
         FakeHost host;
-        host.PutSecret(SessionSecretName, SessionSecret(KeptSession(0)));
-        host.AnswerWeb(Nav, Answer(SignedInNav));
-        host.AnswerWeb(Info, Answer(RenewalAsked));
-        c.answer(host);
-        Account account;
-        account.refreshKey = keys.publicPem;
-        CheckKeptSession(host, account);
+        const Account account = CheckedWithARenewalDue(host, keys, c.answer);
         EXPECT_FALSE(account.Current().SignedIn()) << c.what;
         EXPECT_TRUE(host.Secrets().empty()) << c.what << ": not half signed in";
         EXPECT_EQ(host.AccountViews().back().name.bytes, "") << c.what;
@@ -564,14 +573,7 @@ TEST(CheckKeptSession, APassingRefusalDuringTheRenewalKeepsTheSessionForNextTime
     };
     for (const Case& c : cases) {
         FakeHost host;
-        const Bytes kept = SessionSecret(KeptSession(0));
-        host.PutSecret(SessionSecretName, kept);
-        host.AnswerWeb(Nav, Answer(SignedInNav));
-        host.AnswerWeb(Info, Answer(RenewalAsked));
-        c.answer(host);
-        Account account;
-        account.refreshKey = keys.publicPem;
-        CheckKeptSession(host, account);
+        const Account account = CheckedWithARenewalDue(host, keys, c.answer);
         EXPECT_TRUE(account.Current().SignedIn()) << c.what;
         EXPECT_EQ(account.Current().Cookie("SESSDATA"), "s1%2C1781234567%2Cab*c1") << c.what;
         Session renamed = KeptSession(0);
