@@ -46,3 +46,15 @@ struct SaveTask {
         const std::function<void(const SaveProgress&)>& report, const std::function<SaveStop()>& stop)>
         run;
 };
+
+// The window of saves, which lists each save and runs it beside the window, two at once at most,
+// the others waiting their turn.
+class SaveList {
+public:
+    virtual ~SaveList() = default;
+
+    virtual void StartSave(SaveTask task) = 0;
+    // Shows the row in which a save of `file` (as SaveTask names it) runs or waits; false when
+    // none does.
+    virtual bool ShowSaveOf(const std::string& file) = 0;
+};

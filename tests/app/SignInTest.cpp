@@ -247,9 +247,12 @@ protected:
 
     void PressTheLink() { Link().click(); }
 
-    // Presses 登录 and waits for the dialog to show the code.
+    // Presses 登录, once the window has ended the work that keeps it busy (a press meanwhile goes
+    // nowhere, as the link is disabled then), and waits for the dialog to show the code.
     void OpenTheDialog()
     {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return !program->PlayRunning() && !program->CommentWorkRunning(); }, 10'000));
         PressTheLink();
         ASSERT_NE(Dialog(), nullptr);
         ASSERT_TRUE(QTest::qWaitFor(
