@@ -5,8 +5,8 @@
 #include "ServiceAnswers.h"
 #include "app/MainWindowForm.h"
 #include "app/Program.h"
-#include "platform/desktop/Desktop.h"
-#include "platform/desktop/MainWindow.h"
+#include "ui/Desktop.h"
+#include "ui/MainWindow.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -10,8 +10,8 @@
 #include "mainsite/MainSitePlay.h"
 #include "mainsite/SignIn.h"
 #include "platform/conversion/TextConversion.h"
-#include "platform/desktop/CommandLine.h"
-#include "platform/desktop/Desktop.h"
+#include "ui/CommandLine.h"
+#include "ui/Desktop.h"
 #include "video/VideoDetail.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "app/Settings.h"
 
-#include "platform/desktop/ProgramFiles.h"
+#include "ui/ProgramFiles.h"
 
 const Text& HomePageUrl()
 {

@@ -1,7 +1,7 @@
 // The comment list's further pages, its copy and its export, in the real window against the fake
 // service over TLS: scrolled to its end as a user scrolls, read back as a user sees it.
-#include "platform/desktop/BackgroundWork.h"
-#include "platform/desktop/CommentList.h"
+#include "ui/BackgroundWork.h"
+#include "ui/CommentList.h"
 #include "support/FakeService.h"
 #include "support/MainSiteComments.h"
 #include "support/Modal.h"

@@ -1,8 +1,8 @@
 // What a user expects of the window beyond its form: Enter plays, one warning per gesture, the
 // whole of a cut-off text in a tooltip, Tab out of the download box, names in Chinese for
 // screen readers that follow what the labels say, and names on the player's bar.
-#include "platform/desktop/AccountLink.h"
-#include "platform/desktop/MediaPlayer.h"
+#include "ui/AccountLink.h"
+#include "ui/MediaPlayer.h"
 #include "support/FakeService.h"
 #include "support/Modal.h"
 #include "support/RealWindow.h"

@@ -1,6 +1,6 @@
 // Bad answers and network faults met by a real Play: the window never crashes, hangs for ever
 // or shows what it should not; a failed detail request ends as any failed lookup does.
-#include "platform/desktop/MediaPlayer.h"
+#include "ui/MediaPlayer.h"
 #include "support/FakeService.h"
 #include "support/RealWindow.h"
 #include "support/ServiceTargets.h"

@@ -3,8 +3,8 @@
 // details, the file, the cover and the comments, and a file server that refuses requests without
 // the site's Referer.
 #include "mainsite/Identity.h"
-#include "platform/desktop/CommentList.h"
-#include "platform/desktop/MediaPlayer.h"
+#include "ui/CommentList.h"
+#include "ui/MediaPlayer.h"
 #include "support/Answers.h"
 #include "support/CoverPicture.h"
 #include "support/FakeService.h"

@@ -1,7 +1,7 @@
-#include "platform/desktop/MainWindow.h"
+#include "ui/MainWindow.h"
 #include "app/MainWindowForm.h"
 #include "app/Settings.h"
-#include "platform/desktop/AccountLink.h"
+#include "ui/AccountLink.h"
 #include "support/UrlRecorder.h"
 
 #include <QBuffer>

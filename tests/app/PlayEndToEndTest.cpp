@@ -1,7 +1,7 @@
 // Presses 播放 in the real window, with the real network client and player, against the local
 // fake service over TLS. The program keeps its real https addresses; only the client is told to
 // reach the service's hosts at the local port and to trust the test authority.
-#include "platform/desktop/MediaPlayer.h"
+#include "ui/MediaPlayer.h"
 #include "support/CoverPicture.h"
 #include "support/FakeService.h"
 #include "support/Modal.h"

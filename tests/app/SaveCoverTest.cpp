@@ -1,7 +1,7 @@
 #include "app/MainWindowForm.h"
 #include "app/Program.h"
-#include "platform/desktop/Desktop.h"
-#include "platform/desktop/MainWindow.h"
+#include "ui/Desktop.h"
+#include "ui/MainWindow.h"
 #include "support/Modal.h"
 #include "support/SmallFilesystem.h"
 

@@ -1,8 +1,8 @@
 // Saving a video file with the program's real host: its network client against the local fake
 // service over TLS, and part files on a real file system, a full one among them.
 #include "downloads/SaveFile.h"
-#include "platform/desktop/MediaPlayer.h"
-#include "platform/desktop/SavesWindow.h"
+#include "ui/MediaPlayer.h"
+#include "ui/SavesWindow.h"
 #include "platform/files/DiskPartFile.h"
 #include "support/Answers.h"
 #include "support/FakeService.h"

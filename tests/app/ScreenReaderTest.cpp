@@ -2,8 +2,8 @@
 // entries however often it opens, and the account link is a control that Tab reaches and that
 // Enter, Space, a screen reader and a click on its text press.
 #include "app/MainWindowForm.h"
-#include "platform/desktop/MainWindow.h"
-#include "platform/desktop/MediaPlayer.h"
+#include "ui/MainWindow.h"
+#include "ui/MediaPlayer.h"
 #include "support/Modal.h"
 
 #include <QAccessible>

@@ -4,10 +4,10 @@
 // link, the session sent with the next Play and its comment pages, and signing out.
 #define ZX_USE_UTF8 1
 #include "mainsite/Session.h"
-#include "platform/desktop/AccountLink.h"
-#include "platform/desktop/CommentList.h"
-#include "platform/desktop/QrCodeView.h"
-#include "platform/desktop/SignInWindow.h"
+#include "ui/AccountLink.h"
+#include "ui/CommentList.h"
+#include "ui/QrCodeView.h"
+#include "ui/SignInWindow.h"
 #include "support/MainSiteComments.h"
 #include "support/RealWindow.h"
 

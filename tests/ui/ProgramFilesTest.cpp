@@ -1,4 +1,4 @@
-#include "platform/desktop/ProgramFiles.h"
+#include "ui/ProgramFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/desktop/ToolkitNotices.h"
+#include "ui/ToolkitNotices.h"
 
 #include <QThread>
 #include <QtGlobal>

@@ -1,4 +1,4 @@
-#include "platform/desktop/QrCodeView.h"
+#include "ui/QrCodeView.h"
 
 #include <QPainter>
 

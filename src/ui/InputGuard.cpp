@@ -1,4 +1,4 @@
-#include "platform/desktop/InputGuard.h"
+#include "ui/InputGuard.h"
 
 #include <QApplication>
 #include <QEvent>

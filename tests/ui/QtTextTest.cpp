@@ -1,4 +1,4 @@
-#include "platform/desktop/QtText.h"
+#include "ui/QtText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Account.h"
-#include "platform/desktop/BackgroundWork.h"
+#include "ui/BackgroundWork.h"
 
 #include <QDialog>
 

@@ -5,7 +5,7 @@ class QAction;
 #include "core/Account.h"
 #include "core/Form.h"
 #include "core/NetworkOverrides.h"
-#include "platform/desktop/InputGuard.h"
+#include "ui/InputGuard.h"
 
 #include <QWidget>
 

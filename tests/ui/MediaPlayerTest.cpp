@@ -1,4 +1,4 @@
-#include "platform/desktop/MediaPlayer.h"
+#include "ui/MediaPlayer.h"
 #include "support/DelayProxy.h"
 #include "support/FakeService.h"
 #include "support/ShortVideo.h"

@@ -1,12 +1,12 @@
-#include "platform/desktop/MainWindow.h"
+#include "ui/MainWindow.h"
 
-#include "platform/desktop/AccountLink.h"
-#include "platform/desktop/CommentList.h"
+#include "ui/AccountLink.h"
+#include "ui/CommentList.h"
 
 #include "platform/conversion/TextConversion.h"
-#include "platform/desktop/MediaPlayer.h"
-#include "platform/desktop/PictureBox.h"
-#include "platform/desktop/QtText.h"
+#include "ui/MediaPlayer.h"
+#include "ui/PictureBox.h"
+#include "ui/QtText.h"
 #include "platform/http/HttpClient.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
-#include "platform/desktop/CommandLine.h"
+#include "ui/CommandLine.h"
 
 #include "core/Version.h"
-#include "platform/desktop/QtText.h"
+#include "ui/QtText.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

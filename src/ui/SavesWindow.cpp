@@ -1,4 +1,4 @@
-#include "platform/desktop/SavesWindow.h"
+#include "ui/SavesWindow.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>

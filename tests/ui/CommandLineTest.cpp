@@ -1,4 +1,4 @@
-#include "platform/desktop/CommandLine.h"
+#include "ui/CommandLine.h"
 
 #include "core/Version.h"
 

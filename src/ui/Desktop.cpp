@@ -1,14 +1,14 @@
-#include "platform/desktop/Desktop.h"
+#include "ui/Desktop.h"
 
-#include "platform/desktop/BackgroundWork.h"
-#include "platform/desktop/MainWindow.h"
-#include "platform/desktop/QtHost.h"
-#include "platform/desktop/SavesWindow.h"
-#include "platform/desktop/SignInWindow.h"
+#include "ui/BackgroundWork.h"
+#include "ui/MainWindow.h"
+#include "ui/QtHost.h"
+#include "ui/SavesWindow.h"
+#include "ui/SignInWindow.h"
 
-#include "platform/desktop/QtText.h"
-#include "platform/desktop/TerminationSignals.h"
-#include "platform/desktop/ToolkitNotices.h"
+#include "ui/QtText.h"
+#include "ui/TerminationSignals.h"
+#include "ui/ToolkitNotices.h"
 #include <QMessageBox>
 
 #include "core/Trace.h"

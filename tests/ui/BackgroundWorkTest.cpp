@@ -1,4 +1,4 @@
-#include "platform/desktop/BackgroundWork.h"
+#include "ui/BackgroundWork.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "platform/desktop/PictureBox.h"
+#include "ui/PictureBox.h"
 
 #include <QMouseEvent>
 

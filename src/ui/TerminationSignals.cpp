@@ -1,4 +1,4 @@
-#include "platform/desktop/TerminationSignals.h"
+#include "ui/TerminationSignals.h"
 
 #include <QSocketNotifier>
 

@@ -1,16 +1,16 @@
-#include "platform/desktop/QtHost.h"
+#include "ui/QtHost.h"
 
 #include "platform/keyring/Keyring.h"
 
-#include "platform/desktop/CommentList.h"
+#include "ui/CommentList.h"
 
 #include "platform/conversion/TextConversion.h"
-#include "platform/desktop/MainWindow.h"
-#include "platform/desktop/MediaPlayer.h"
-#include "platform/desktop/PictureBox.h"
-#include "platform/desktop/QtText.h"
-#include "platform/desktop/SavesWindow.h"
-#include "platform/desktop/ToolkitNotices.h"
+#include "ui/MainWindow.h"
+#include "ui/MediaPlayer.h"
+#include "ui/PictureBox.h"
+#include "ui/QtText.h"
+#include "ui/SavesWindow.h"
+#include "ui/ToolkitNotices.h"
 #include "platform/files/DiskPartFile.h"
 
 #include <QApplication>

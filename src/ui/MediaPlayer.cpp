@@ -1,8 +1,8 @@
-#include "platform/desktop/MediaPlayer.h"
+#include "ui/MediaPlayer.h"
 
 #include "core/Trace.h"
-#include "platform/desktop/OnItsThread.h"
-#include "platform/desktop/VideoSurface.h"
+#include "ui/OnItsThread.h"
+#include "ui/VideoSurface.h"
 
 #include <mpv/client.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Saves.h"
-#include "platform/desktop/BackgroundWork.h"
+#include "ui/BackgroundWork.h"
 
 #include <QWidget>
 

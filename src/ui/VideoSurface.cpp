@@ -1,6 +1,6 @@
-#include "platform/desktop/VideoSurface.h"
+#include "ui/VideoSurface.h"
 
-#include "platform/desktop/OnItsThread.h"
+#include "ui/OnItsThread.h"
 
 #include <mpv/render_gl.h>
 

@@ -1,6 +1,6 @@
-#include "platform/desktop/AccountLink.h"
+#include "ui/AccountLink.h"
 
-#include "platform/desktop/QtText.h"
+#include "ui/QtText.h"
 
 #include <QMenu>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "platform/desktop/SignInWindow.h"
+#include "ui/SignInWindow.h"
 
-#include "platform/desktop/QrCodeView.h"
-#include "platform/desktop/QtText.h"
+#include "ui/QrCodeView.h"
+#include "ui/QtText.h"
 
 #include <QLabel>
 #include <QPushButton>

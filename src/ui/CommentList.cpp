@@ -1,4 +1,4 @@
-#include "platform/desktop/CommentList.h"
+#include "ui/CommentList.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
