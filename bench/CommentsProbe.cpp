@@ -4,16 +4,16 @@
 // takes. The real window, network client and Host against the tests' fake service over TLS.
 //   clipscope_comments_probe
 #include "Median.h"
+#include "app/BackgroundWork.h"
+#include "app/DesktopSession.h"
 #include "app/MainWindowForm.h"
 #include "app/Program.h"
-#include "ui/BackgroundWork.h"
-#include "ui/CommentList.h"
-#include "ui/Desktop.h"
-#include "ui/MainWindow.h"
 #include "support/FakeService.h"
-#include "support/OffscreenApplication.h"
 #include "support/MainSiteComments.h"
 #include "support/Modal.h"
+#include "support/OffscreenApplication.h"
+#include "ui/CommentList.h"
+#include "ui/MainWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -97,7 +97,7 @@ public:
 
 private:
     GlobalState state_;
-    Desktop desktop_;
+    DesktopSession desktop_;
     CommentList* list_ = nullptr;
 };
 

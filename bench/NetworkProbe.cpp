@@ -6,17 +6,17 @@
 //   clipscope_network_probe   prints every figure
 #include "Median.h"
 #include "ServiceAnswers.h"
+#include "app/BackgroundWork.h"
+#include "app/DesktopSession.h"
 #include "app/MainWindowForm.h"
 #include "app/Program.h"
-#include "ui/BackgroundWork.h"
-#include "ui/Desktop.h"
-#include "ui/MainWindow.h"
-#include "ui/MediaPlayer.h"
 #include "support/Answers.h"
 #include "support/DelayProxy.h"
 #include "support/FakeService.h"
 #include "support/OffscreenApplication.h"
 #include "support/ShortVideo.h"
+#include "ui/MainWindow.h"
+#include "ui/MediaPlayer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -170,7 +170,7 @@ public:
 
 private:
     GlobalState state_;
-    Desktop desktop_;
+    DesktopSession desktop_;
 };
 
 // The medians of five warm Plays (after a first one that opens the connections) over a link

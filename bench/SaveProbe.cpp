@@ -7,15 +7,15 @@
 // Last, how soon 取消 ends a save from a slow server.
 //   clipscope_save_probe [megabytes ...]   files of 20 and 200 MB unless told
 #include "Median.h"
+#include "app/DesktopSession.h"
 #include "app/MainWindowForm.h"
 #include "app/Program.h"
 #include "core/Version.h"
-#include "ui/Desktop.h"
+#include "support/FakeService.h"
+#include "support/Modal.h"
+#include "support/OffscreenApplication.h"
 #include "ui/MainWindow.h"
 #include "ui/SavesWindow.h"
-#include "support/FakeService.h"
-#include "support/OffscreenApplication.h"
-#include "support/Modal.h"
 
 #include <QAction>
 #include <QApplication>
@@ -169,7 +169,7 @@ private:
     }
 
     GlobalState state_;
-    Desktop desktop_;
+    DesktopSession desktop_;
 };
 
 // curl's own time for the same file with the same headers, process start included.

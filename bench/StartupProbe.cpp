@@ -3,9 +3,9 @@
 //                              resident memory then, median of 20 fresh processes;
 //   clipscope_startup --plays  resident memory after 10 and after 210 Plays against the fake Host.
 #include "ServiceAnswers.h"
+#include "app/DesktopSession.h"
 #include "app/MainWindowForm.h"
 #include "app/Program.h"
-#include "ui/Desktop.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
@@ -70,7 +70,7 @@ private:
 
 int ShowWindowOnce(long long startedAt)
 {
-    Desktop desktop(MainWindowForm());
+    DesktopSession desktop(MainWindowForm());
     FirstPaint watcher(startedAt);
     qApp->installEventFilter(&watcher);
     desktop.Run();

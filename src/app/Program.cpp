@@ -2,6 +2,8 @@
 
 #include "actions/Actions.h"
 #include "actions/SaveVideo.h"
+#include "app/CommandLine.h"
+#include "app/DesktopSession.h"
 #include "app/MainWindowForm.h"
 #include "app/Settings.h"
 #include "comments/CommentExport.h"
@@ -10,8 +12,6 @@
 #include "mainsite/MainSitePlay.h"
 #include "mainsite/SignIn.h"
 #include "platform/conversion/TextConversion.h"
-#include "ui/CommandLine.h"
-#include "ui/Desktop.h"
 #include "video/VideoDetail.h"
 
 #include <algorithm>
@@ -154,7 +154,7 @@ int RunClipscope(const std::vector<const char*>& arguments)
     InitGlobalState();
     std::atexit(ReleaseGlobalState);
 
-    Desktop desktop(MainWindowForm());
+    DesktopSession desktop(MainWindowForm());
     desktop.Bind(MainWindowEvents(desktop.host(), ProgramState()));
     return desktop.Run(command.address);
 }

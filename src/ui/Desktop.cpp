@@ -1,13 +1,11 @@
 #include "ui/Desktop.h"
 
-#include "ui/BackgroundWork.h"
 #include "ui/MainWindow.h"
 #include "ui/QtHost.h"
 #include "ui/SavesWindow.h"
 #include "ui/SignInWindow.h"
 
 #include "ui/QtText.h"
-#include "ui/TerminationSignals.h"
 #include "ui/ToolkitNotices.h"
 #include <QMessageBox>
 
@@ -101,39 +99,61 @@ std::unique_ptr<QApplication> StartToolkit()
 } // namespace
 
 struct Desktop::Parts {
-    Parts(const WindowForm& form, const NetworkOverrides& overrides, HttpClient::Options http)
+    Parts(const WindowForm& form, Lanes& work, const NetworkOverrides& overrides, HttpClient::Options http)
         : toolkit(StartToolkit())
         , window(form, overrides)
         , host(window, HttpClient(http, overrides))
-        , work([this](bool busy) { window.SetBusy(busy); })
+        , work(work)
         , saves(work)
         , signIn(&window, work, [this] { host.CancelPlay(); })
-        , terminationSignals([this] { Terminate(); })
     {
-        window.OnPlayWanted([this] { StartPlay(); });
         window.OnCloseWanted([this] { return MayClose(); });
-        window.OnCommentWork([this](std::function<void()> handler) {
-            work.StartCommentWork({.run = std::move(handler), .cancel = [this] { host.CancelPlay(); }});
-        });
-        window.OnAccountWork([this](std::function<void()> handler) { StartAccountWork(std::move(handler)); });
         host.ListSavesIn(saves);
         host.OnSignInWanted([this](SignInTask task) { signIn.Start(std::move(task)); });
     }
 
-    // Work on the account is cancelled only when the window goes.
-    void StartAccountWork(std::function<void()> handler)
+    // The handler, run on `lane`. Work beside the window is cancelled only when the window goes.
+    template <class... Arguments>
+    std::function<void(Arguments...)> OnItsLane(HandlerLane lane, std::function<void(Arguments...)> handler)
     {
-        work.StartAccountWork({.run = std::move(handler), .cancel = [this] { host.CancelPlay(); }});
+        if (!handler || lane == HandlerLane::Window)
+            return handler;
+        return [this, lane, handler = std::move(handler)](Arguments... arguments) {
+            const Lanes::Job job {.run = [handler, arguments...] { handler(arguments...); },
+                .cancel = [this] { host.CancelPlay(); }};
+            switch (lane) {
+            case HandlerLane::Window: break;
+            case HandlerLane::Play: work.StartPlay(job); break;
+            case HandlerLane::CommentWork: work.StartCommentWork(job); break;
+            case HandlerLane::Account: work.StartAccountWork(job); break;
+            }
+        };
     }
 
-    void StartPlay()
+    template <class Handler> void Route(Handler& handler, const EventRoute& route)
     {
-        if (events.playClicked)
-            work.StartPlay({.run = events.playClicked, .cancel = [this] { host.CancelPlay(); }});
+        handler = OnItsLane(route.lane, std::move(handler));
     }
 
-    // A termination signal closes the window without asking about saves: nobody may be there to
-    // answer, and what came is kept either way.
+    void Bind(WindowEvents handlers, const EventRoutes& routes)
+    {
+        Route(handlers.created, routes.created);
+        Route(handlers.destroying, routes.destroying);
+        Route(handlers.playClicked, routes.playClicked);
+        Route(handlers.copyClicked, routes.copyClicked);
+        Route(handlers.coverPressed, routes.coverPressed);
+        Route(handlers.commentSelectionChanged, routes.commentSelectionChanged);
+        Route(handlers.saveVideoWanted, routes.saveVideoWanted);
+        Route(handlers.commentsEndReached, routes.commentsEndReached);
+        Route(handlers.copyCommentsWanted, routes.copyCommentsWanted);
+        Route(handlers.exportCommentsWanted, routes.exportCommentsWanted);
+        Route(handlers.accountCheckWanted, routes.accountCheckWanted);
+        Route(handlers.signInWanted, routes.signInWanted);
+        Route(handlers.signOutWanted, routes.signOutWanted);
+        events = handlers;
+        window.Bind(handlers, routes);
+    }
+
     void Terminate()
     {
         terminating = true;
@@ -167,19 +187,19 @@ struct Desktop::Parts {
     std::unique_ptr<QApplication> toolkit;
     MainWindow window;
     QtHost host;
-    BackgroundWork work;
+    Lanes& work;
     SavesWindow saves;
     SignInWindow signIn;
-    TerminationSignals terminationSignals;
     bool terminating = false;
     WindowEvents events;
 };
 
 // Traces are routed before the parts are made, so that the player asks for libmpv's warnings.
-Desktop::Desktop(const WindowForm& form, const NetworkOverrides& overrides, HttpClient::Options http)
+Desktop::Desktop(
+    const WindowForm& form, Lanes& work, const NetworkOverrides& overrides, HttpClient::Options http)
 {
     SetTraceSink(QtLogging);
-    parts_ = std::make_unique<Parts>(form, overrides, http);
+    parts_ = std::make_unique<Parts>(form, work, overrides, http);
 }
 
 // The work beside the window is stopped first, while everything it touches is still there; a
@@ -203,15 +223,19 @@ MainWindow& Desktop::window()
     return parts_->window;
 }
 
-BackgroundWork& Desktop::work()
+void Desktop::Bind(const WindowEvents& events, const EventRoutes& routes)
 {
-    return parts_->work;
+    parts_->Bind(events, routes);
 }
 
-void Desktop::Bind(const WindowEvents& events)
+void Desktop::Terminate()
 {
-    parts_->events = events;
-    parts_->window.Bind(events);
+    parts_->Terminate();
+}
+
+void Desktop::SetBusy(bool busy)
+{
+    parts_->window.SetBusy(busy);
 }
 
 void Desktop::Show()
@@ -220,7 +244,7 @@ void Desktop::Show()
     if (parts_->events.created)
         parts_->events.created();
     if (parts_->events.accountCheckWanted)
-        parts_->StartAccountWork(parts_->events.accountCheckWanted);
+        parts_->events.accountCheckWanted();
 }
 
 int Desktop::Run(const std::optional<Text>& address)

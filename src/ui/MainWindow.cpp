@@ -200,7 +200,8 @@ void MainWindow::EnableSaveVideo()
 {
     const auto* box = ControlAs<QPlainTextEdit>(Control::下载地址框);
     const QString address = box ? box->toPlainText() : QString();
-    saveVideo_->setEnabled(!busy_ && (address.startsWith("https://") || address.startsWith("http://")));
+    const bool dropped = busy_ && routes_ && routes_->saveVideoWanted.droppedWhileBusy;
+    saveVideo_->setEnabled(!dropped && (address.startsWith("https://") || address.startsWith("http://")));
 }
 
 void MainWindow::SetBusy(bool busy)
@@ -211,10 +212,11 @@ void MainWindow::SetBusy(bool busy)
 }
 
 template <class... Arguments>
-std::function<void(Arguments...)> MainWindow::UnlessBusy(std::function<void(Arguments...)> handler)
+std::function<void(Arguments...)> MainWindow::Wish(
+    std::function<void(Arguments...)> handler, const EventRoute& route)
 {
-    if (!handler)
-        return nullptr;
+    if (!handler || !route.droppedWhileBusy)
+        return handler;
     return [this, handler = std::move(handler)](Arguments... arguments) {
         if (!busy_)
             handler(arguments...);
@@ -293,13 +295,22 @@ QWidget* MainWindow::ControlWidget(Control control) const
     return found == controls_.end() ? nullptr : found->second;
 }
 
-void MainWindow::Bind(const WindowEvents& events)
+void MainWindow::Bind(const WindowEvents& events, const EventRoutes& routes)
 {
+    routes_ = routes;
     events_ = events;
-    for (std::function<void()>* wish : {&events_.copyClicked, &events_.commentSelectionChanged,
-             &events_.saveVideoWanted, &events_.signInWanted})
-        *wish = UnlessBusy(std::move(*wish));
-    events_.coverPressed = UnlessBusy(std::move(events_.coverPressed));
+    events_.playClicked = Wish(std::move(events_.playClicked), routes.playClicked);
+    events_.copyClicked = Wish(std::move(events_.copyClicked), routes.copyClicked);
+    events_.coverPressed = Wish(std::move(events_.coverPressed), routes.coverPressed);
+    events_.commentSelectionChanged
+        = Wish(std::move(events_.commentSelectionChanged), routes.commentSelectionChanged);
+    events_.saveVideoWanted = Wish(std::move(events_.saveVideoWanted), routes.saveVideoWanted);
+    events_.commentsEndReached = Wish(std::move(events_.commentsEndReached), routes.commentsEndReached);
+    events_.copyCommentsWanted = Wish(std::move(events_.copyCommentsWanted), routes.copyCommentsWanted);
+    events_.exportCommentsWanted = Wish(std::move(events_.exportCommentsWanted), routes.exportCommentsWanted);
+    events_.signInWanted = Wish(std::move(events_.signInWanted), routes.signInWanted);
+    events_.signOutWanted = Wish(std::move(events_.signOutWanted), routes.signOutWanted);
+    EnableSaveVideo();
     if (auto* play = ControlAs<QPushButton>(Control::播放); play && events_.playClicked)
         bound_.push_back(connect(play, &QPushButton::clicked, this, [this] { AskForPlay(); }));
     if (auto* address = ControlAs<QLineEdit>(Control::地址框); address && events_.playClicked)
@@ -317,16 +328,7 @@ void MainWindow::Bind(const WindowEvents& events)
         bound_.push_back(
             connect(saveVideo_, &QAction::triggered, this, [this] { events_.saveVideoWanted(); }));
     account_->OnSignInWanted(events_.signInWanted);
-    if (events_.signOutWanted)
-        account_->OnSignOutWanted(UnlessBusy(std::function<void()>([this] {
-            if (accountWork_)
-                accountWork_(events_.signOutWanted);
-        })));
-}
-
-void MainWindow::OnAccountWork(std::function<void(std::function<void()>)> run)
-{
-    accountWork_ = std::move(run);
+    account_->OnSignOutWanted(events_.signOutWanted);
 }
 
 void MainWindow::ShowAccount(const AccountView& view)
@@ -334,28 +336,11 @@ void MainWindow::ShowAccount(const AccountView& view)
     account_->Show(view);
 }
 
-// The list's wishes run beside the window, as the Play does, since they read the comments
-// that a Play or a page being loaded writes.
 void MainWindow::BindCommentList(CommentList& list)
 {
-    const auto beside = [this](const std::function<void()>& handler) -> std::function<void()> {
-        if (!handler)
-            return nullptr;
-        return UnlessBusy(std::function<void()>([this, handler] {
-            if (commentWork_)
-                commentWork_(handler);
-        }));
-    };
-    list.OnEndReached(beside(events_.commentsEndReached));
-    list.OnCopyWanted(beside(events_.copyCommentsWanted));
-    if (events_.exportCommentsWanted)
-        list.OnExportWanted(
-            [this, beside](bool all) { beside([this, all] { events_.exportCommentsWanted(all); })(); });
-}
-
-void MainWindow::OnCommentWork(std::function<void(std::function<void()>)> run)
-{
-    commentWork_ = std::move(run);
+    list.OnEndReached(events_.commentsEndReached);
+    list.OnCopyWanted(events_.copyCommentsWanted);
+    list.OnExportWanted(events_.exportCommentsWanted);
 }
 
 void MainWindow::Unbind()
@@ -371,16 +356,8 @@ void MainWindow::Unbind()
     }
     account_->OnSignInWanted(nullptr);
     account_->OnSignOutWanted(nullptr);
-    commentWork_ = nullptr;
-    accountWork_ = nullptr;
     events_ = {};
-    playWanted_ = nullptr;
     mayClose_ = nullptr;
-}
-
-void MainWindow::OnPlayWanted(std::function<void()> play)
-{
-    playWanted_ = std::move(play);
 }
 
 void MainWindow::OnCloseWanted(std::function<bool()> mayClose)
@@ -390,8 +367,8 @@ void MainWindow::OnCloseWanted(std::function<bool()> mayClose)
 
 void MainWindow::AskForPlay()
 {
-    if (playWanted_)
-        playWanted_();
+    if (events_.playClicked)
+        events_.playClicked();
 }
 
 // A request that comes again once the window has closed (a second click on the close button

@@ -44,7 +44,7 @@ QString StateWords(SaveState state, const Utf8& reason)
 
 } // namespace
 
-SavesWindow::SavesWindow(BackgroundWork& work)
+SavesWindow::SavesWindow(Lanes& work)
     : QWidget(nullptr, Qt::Window)
     , work_(work)
     , list_(new QTreeWidget(this))
@@ -166,7 +166,7 @@ void SavesWindow::Run(Save& save)
     const QPointer<SavesWindow> window(this);
     Save* const target = &save;
     const SaveTask task = save.task;
-    BackgroundWork::Job job;
+    Lanes::Job job;
     job.run = [window, target, stop, begun, task] {
         if (begun->exchange(true))
             return; // cancelled before it began

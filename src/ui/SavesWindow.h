@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/Lanes.h"
 #include "core/Saves.h"
-#include "ui/BackgroundWork.h"
 
 #include <QWidget>
 
@@ -23,7 +23,7 @@ class QTreeWidgetItem;
 // wait write one file.
 class SavesWindow : public QWidget {
 public:
-    explicit SavesWindow(BackgroundWork& work);
+    explicit SavesWindow(Lanes& work);
     ~SavesWindow() override;
 
     // Adds a row for the save and queues it, or, when a save that runs or waits writes its target
@@ -68,7 +68,7 @@ private:
     void Bring(const Save& save);
     void ShowButtons();
 
-    BackgroundWork& work_;
+    Lanes& work_;
     QTreeWidget* list_;
     QPushButton* cancel_;
     QPushButton* folder_;

@@ -57,7 +57,7 @@ private:
     bool ended_ = false;
 };
 
-SignInWindow::SignInWindow(QWidget* parent, BackgroundWork& work, std::function<void()> cancelHost)
+SignInWindow::SignInWindow(QWidget* parent, Lanes& work, std::function<void()> cancelHost)
     : QDialog(parent)
     , work_(work)
     , cancelHost_(std::move(cancelHost))

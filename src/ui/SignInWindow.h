@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Account.h"
-#include "ui/BackgroundWork.h"
+#include "core/Lanes.h"
 
 #include <QDialog>
 
@@ -19,7 +19,7 @@ class QrCodeView;
 // window is going), `cancelHost` ends what the work asks of the host as well.
 class SignInWindow : public QDialog {
 public:
-    SignInWindow(QWidget* parent, BackgroundWork& work, std::function<void()> cancelHost);
+    SignInWindow(QWidget* parent, Lanes& work, std::function<void()> cancelHost);
     ~SignInWindow() override;
 
     // Shows the dialog, or brings it forward, and runs `task` unless one runs already.
@@ -42,7 +42,7 @@ private:
     void Show(const SignInView& view);
     void EndRun();
 
-    BackgroundWork& work_;
+    Lanes& work_;
     std::function<void()> cancelHost_;
     QrCodeView* code_;
     QLabel* state_;

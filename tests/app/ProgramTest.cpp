@@ -1,15 +1,15 @@
 #include "app/Program.h"
+#include "app/BackgroundWork.h"
+#include "app/DesktopSession.h"
 #include "app/GlobalState.h"
 #include "app/MainWindowForm.h"
 #include "app/Settings.h"
-#include "core/Version.h"
 #include "comments/Comments.h"
-#include "ui/BackgroundWork.h"
-#include "ui/Desktop.h"
-#include "ui/MainWindow.h"
+#include "core/Version.h"
 #include "support/FakeHost.h"
 #include "support/FakeService.h"
 #include "support/UrlRecorder.h"
+#include "ui/MainWindow.h"
 #include "video/VideoDetail.h"
 
 #include <QApplication>
@@ -90,7 +90,7 @@ TEST(DesktopRun, PlaysTheAddressItIsGiven)
     FakeService service({{"/clip/v1/video/detail?video_id=42%20&need_playurl=1",
         QJsonObject {{"text", R"({"message":"success","data":{"item":{"watched_num":3}}})"}}}});
     GlobalState state;
-    Desktop desktop(MainWindowForm(), service.Reaching({DetailApiHost, ReplyApiHost}));
+    DesktopSession desktop(MainWindowForm(), service.Reaching({DetailApiHost, ReplyApiHost}));
     desktop.Bind(MainWindowEvents(desktop.host(), state));
     MainWindow& window = desktop.window();
     QString addressShown;

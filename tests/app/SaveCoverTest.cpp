@@ -1,9 +1,9 @@
+#include "app/DesktopSession.h"
 #include "app/MainWindowForm.h"
 #include "app/Program.h"
-#include "ui/Desktop.h"
-#include "ui/MainWindow.h"
 #include "support/Modal.h"
 #include "support/SmallFilesystem.h"
+#include "ui/MainWindow.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -41,7 +41,7 @@ protected:
     }
 
     GlobalState state;
-    Desktop desktop;
+    DesktopSession desktop;
     MainWindow* window;
 };
 

@@ -1,10 +1,11 @@
 // The window as a screen reader and the keyboard meet it: every context menu reads out its
 // entries however often it opens, and the account link is a control that Tab reaches and that
 // Enter, Space, a screen reader and a click on its text press.
+#include "app/EventRoutes.h"
 #include "app/MainWindowForm.h"
+#include "support/Modal.h"
 #include "ui/MainWindow.h"
 #include "ui/MediaPlayer.h"
-#include "support/Modal.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -67,7 +68,7 @@ protected:
     ScreenReader()
         : window(MainWindowForm())
     {
-        window.Bind({.signInWanted = [this] { ++signIns; }});
+        window.Bind({.signInWanted = [this] { ++signIns; }}, WindowEventRoutes());
         window.show();
         window.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));

@@ -48,8 +48,8 @@ int ThreadsOfThisProcess()
 // The real desktop, as the program runs it, pressing 播放 for `id` as soon as its window is up.
 struct RunningDesktop {
     explicit RunningDesktop(const FakeService& service)
-        : desktop(
-            std::make_unique<Desktop>(MainWindowForm(), service.Reaching({DetailApiHost, ReplyApiHost})))
+        : desktop(std::make_unique<DesktopSession>(
+            MainWindowForm(), service.Reaching({DetailApiHost, ReplyApiHost})))
     {
         desktop->Bind(MainWindowEvents(desktop->host(), state));
     }
@@ -63,7 +63,7 @@ struct RunningDesktop {
     }
 
     GlobalState state;
-    std::unique_ptr<Desktop> desktop;
+    std::unique_ptr<DesktopSession> desktop;
 };
 
 // The window goes with the desktop, as a close: the home page opens once.

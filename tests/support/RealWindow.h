@@ -2,15 +2,15 @@
 
 // The real program's window, network client and player, bound to the real handlers and told to
 // reach the service's hosts at a local fake service that they trust.
+#include "app/BackgroundWork.h"
+#include "app/DesktopSession.h"
 #include "app/MainWindowForm.h"
 #include "app/Program.h"
 #include "comments/Comments.h"
-#include "ui/BackgroundWork.h"
-#include "ui/Desktop.h"
-#include "ui/MainWindow.h"
-#include "ui/PictureBox.h"
 #include "support/FakeService.h"
 #include "support/Modal.h"
+#include "ui/MainWindow.h"
+#include "ui/PictureBox.h"
 #include "video/VideoDetail.h"
 
 #include <QApplication>
@@ -73,7 +73,7 @@ public:
     GlobalState state;
 
 private:
-    Desktop desktop_;
+    DesktopSession desktop_;
 
 public:
     MainWindow* window;

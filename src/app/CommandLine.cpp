@@ -1,4 +1,4 @@
-#include "ui/CommandLine.h"
+#include "app/CommandLine.h"
 
 #include "core/Version.h"
 #include "ui/QtText.h"

@@ -1,4 +1,4 @@
-#include "ui/BackgroundWork.h"
+#include "app/BackgroundWork.h"
 
 #include <QTest>
 

@@ -1,13 +1,13 @@
 // The comment list's further pages, its copy and its export, in the real window against the fake
 // service over TLS: scrolled to its end as a user scrolls, read back as a user sees it.
-#include "ui/BackgroundWork.h"
-#include "ui/CommentList.h"
+#include "app/BackgroundWork.h"
 #include "support/FakeService.h"
 #include "support/MainSiteComments.h"
 #include "support/Modal.h"
 #include "support/RealWindow.h"
 #include "support/ServiceTargets.h"
 #include "support/SmallFilesystem.h"
+#include "ui/CommentList.h"
 
 #include <QAccessible>
 #include <QClipboard>
