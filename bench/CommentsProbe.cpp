@@ -4,6 +4,7 @@
 // takes. The real window, network client and Host against the tests' fake service over TLS.
 //   clipscope_comments_probe
 #include "Median.h"
+#include "StallMeter.h"
 #include "app/BackgroundWork.h"
 #include "app/DesktopSession.h"
 #include "app/MainWindowForm.h"
@@ -24,7 +25,6 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <nlohmann/json.hpp>
 
@@ -76,22 +76,16 @@ public:
     {
         Appended appended {};
         QEventLoop watching;
-        QElapsedTimer sinceTick;
         QElapsedTimer sinceScroll;
-        QTimer ticks;
-        ticks.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&ticks, &QTimer::timeout, [&] {
-            appended.longestStall = std::max(appended.longestStall, sinceTick.nsecsElapsed() / 1e6);
-            sinceTick.restart();
+        const StallMeter stalls([&] {
             if (!desktop_.work().Running(BackgroundWork::Kind::CommentWork))
                 watching.quit();
         });
-        sinceTick.start();
-        ticks.start(1);
         sinceScroll.start();
         list_->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
         watching.exec();
         appended.shown = sinceScroll.nsecsElapsed() / 1e6;
+        appended.longestStall = stalls.Longest();
         return appended;
     }
 

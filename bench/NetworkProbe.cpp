@@ -6,6 +6,7 @@
 //   clipscope_network_probe   prints every figure
 #include "Median.h"
 #include "ServiceAnswers.h"
+#include "StallMeter.h"
 #include "app/BackgroundWork.h"
 #include "app/DesktopSession.h"
 #include "app/MainWindowForm.h"
@@ -19,13 +20,11 @@
 #include "ui/MediaPlayer.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -143,12 +142,7 @@ public:
         list->clear();
 
         Measured measured {};
-        QElapsedTimer sinceTick;
-        QTimer ticks;
-        ticks.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&ticks, &QTimer::timeout, [&] {
-            measured.longestStall = std::max(measured.longestStall, sinceTick.nsecsElapsed() / 1e6);
-            sinceTick.restart();
+        StallMeter stalls([&] {
             const Clock::time_point now = Clock::now();
             if (measured.rows == 0 && list->topLevelItemCount() > 0)
                 measured.rows = MillisecondsBetween(measured.pressed, now);
@@ -156,15 +150,14 @@ public:
                 && !player->Property("time-pos").isEmpty())
                 measured.frame = MillisecondsBetween(measured.pressed, now);
         });
-        sinceTick.start();
-        ticks.start(1);
         measured.pressed = Clock::now();
         QTest::mouseClick(window.ControlAs<QPushButton>(Control::播放), Qt::LeftButton);
         desktop_.work().WaitUntilIdle();
         measured.end = MillisecondsBetween(measured.pressed, Clock::now());
-        measured.longestStall = std::max(measured.longestStall, sinceTick.nsecsElapsed() / 1e6);
+        stalls.CountTheStretchUnderWay();
         if (untilTheFirstFrame)
             (void)QTest::qWaitFor([&] { return measured.frame.has_value(); }, 20'000);
+        measured.longestStall = stalls.Longest();
         return measured;
     }
 

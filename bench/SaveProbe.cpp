@@ -7,6 +7,7 @@
 // Last, how soon 取消 ends a save from a slow server.
 //   clipscope_save_probe [megabytes ...]   files of 20 and 200 MB unless told
 #include "Median.h"
+#include "StallMeter.h"
 #include "app/DesktopSession.h"
 #include "app/MainWindowForm.h"
 #include "app/Program.h"
@@ -19,7 +20,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonObject>
@@ -29,7 +29,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -117,19 +116,13 @@ public:
         SavesWindow* saves = TheSavesWindow();
         const std::size_t row = saves->Rows().size() - 1;
 
-        // The window's own event loop, as while a user watches; QTest's waits sleep between
-        // their rounds and would count as stalls.
+        // The window's own event loop, as while a user watches.
         Saved saved {};
         long most = before;
         int tick = 0;
         std::optional<Clock::time_point> cancelled;
         QEventLoop watching;
-        QElapsedTimer sinceTick;
-        QTimer ticks;
-        ticks.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&ticks, &QTimer::timeout, [&] {
-            saved.longestStall = std::max(saved.longestStall, sinceTick.nsecsElapsed() / 1e6);
-            sinceTick.restart();
+        const StallMeter stalls([&] {
             if (++tick % 10 == 0)
                 most = std::max(most, ResidentKilobytes());
             if (cancelAfter && !cancelled && Clock::now() - confirmed >= *cancelAfter) {
@@ -140,9 +133,8 @@ public:
             if (!saves->Busy())
                 watching.quit();
         });
-        sinceTick.start();
-        ticks.start(1);
         watching.exec();
+        saved.longestStall = stalls.Longest();
         saved.seconds = SecondsSince(confirmed);
         saved.sinceCancel = cancelled ? SecondsSince(*cancelled) : 0;
         saved.growth = std::max(most, ResidentKilobytes()) - before;
