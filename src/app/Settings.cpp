@@ -1,6 +1,6 @@
 #include "app/Settings.h"
 
-#include "ui/ProgramFiles.h"
+#include "app/ProgramFiles.h"
 
 const Text& HomePageUrl()
 {

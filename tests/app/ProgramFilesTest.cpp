@@ -1,4 +1,4 @@
-#include "ui/ProgramFiles.h"
+#include "app/ProgramFiles.h"
 
 #include <gtest/gtest.h>
 
