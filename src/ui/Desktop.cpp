@@ -104,16 +104,16 @@ struct Desktop::Parts {
     Parts(const WindowForm& form, const NetworkOverrides& overrides, HttpClient::Options http)
         : toolkit(StartToolkit())
         , window(form, overrides)
-        , host(window, HttpClient(http, overrides))
+        , host(window, HttpClient(http, overrides), cancellation)
         , work([this](bool busy) { window.SetBusy(busy); })
         , saves(work)
-        , signIn(&window, work, [this] { host.CancelPlay(); })
+        , signIn(&window, work, [this] { cancellation.Cancel(); })
         , terminationSignals([this] { Terminate(); })
     {
         window.OnPlayWanted([this] { StartPlay(); });
         window.OnCloseWanted([this] { return MayClose(); });
         window.OnCommentWork([this](std::function<void()> handler) {
-            work.StartCommentWork({.run = std::move(handler), .cancel = [this] { host.CancelPlay(); }});
+            work.StartCommentWork({.run = std::move(handler), .cancel = [this] { cancellation.Cancel(); }});
         });
         window.OnAccountWork([this](std::function<void()> handler) { StartAccountWork(std::move(handler)); });
         host.ListSavesIn(saves);
@@ -123,13 +123,13 @@ struct Desktop::Parts {
     // Work on the account is cancelled only when the window goes.
     void StartAccountWork(std::function<void()> handler)
     {
-        work.StartAccountWork({.run = std::move(handler), .cancel = [this] { host.CancelPlay(); }});
+        work.StartAccountWork({.run = std::move(handler), .cancel = [this] { cancellation.Cancel(); }});
     }
 
     void StartPlay()
     {
         if (events.playClicked)
-            work.StartPlay({.run = events.playClicked, .cancel = [this] { host.CancelPlay(); }});
+            work.StartPlay({.run = events.playClicked, .cancel = [this] { cancellation.Cancel(); }});
     }
 
     // A termination signal closes the window without asking about saves: nobody may be there to
@@ -166,6 +166,7 @@ struct Desktop::Parts {
 
     std::unique_ptr<QApplication> toolkit;
     MainWindow window;
+    Cancellation cancellation;
     QtHost host;
     BackgroundWork work;
     SavesWindow saves;
