@@ -12,9 +12,13 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -153,6 +157,44 @@ TEST_F(QtWindowTest, ClipboardHoldsTheTextAfterwards)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("line 1\r\nline 2 中"));
     EXPECT_TRUE(qtWindow.SetClipboardText(""));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
+}
+
+// Once the window goes, the message box that the Play's thread waits on closes, and each later
+// call from that thread touches nothing and returns at once with the empty result.
+TEST_F(QtWindowTest, OnceCancelledTheOpenBoxClosesAndCallsFromAnotherThreadTouchNothing)
+{
+    qtWindow.WriteEditText(Control::下载地址框, "kept");
+    const QString caption = window.ControlAs<QLabel>(Control::发布者)->text();
+    bool boxWasOpen = false;
+    bool closedByTheTest = false;
+    WhenModalOpens([&](QWidget* modal) {
+        boxWasOpen = qobject_cast<QMessageBox*>(modal) != nullptr;
+        cancellation.Cancel();
+        // A box that the cancel left open would hold the test up for good.
+        QTimer::singleShot(2'000, modal, [modal, &closedByTheTest] {
+            closedByTheTest = true;
+            modal->close();
+        });
+    });
+    std::atomic<bool> ended = false;
+    Text read = "not read";
+    std::thread play([&] {
+        qtWindow.ShowMessage(Utf8 {"网络错误"}, MessageStyle::Error);
+        read = qtWindow.ReadEditText(Control::下载地址框);
+        qtWindow.WriteEditText(Control::下载地址框, "written after the cancel");
+        qtWindow.WriteLabelCaption(Control::发布者, "written after the cancel");
+        ended = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&ended] { return ended.load(); }, 10'000));
+    cancellation.Cancel();
+    play.join();
+    QTest::qWait(50);
+
+    EXPECT_TRUE(boxWasOpen);
+    EXPECT_FALSE(closedByTheTest) << "the cancel closed the box";
+    EXPECT_EQ(read, Text());
+    EXPECT_EQ(qtWindow.ReadEditText(Control::下载地址框), "kept");
+    EXPECT_EQ(window.ControlAs<QLabel>(Control::发布者)->text(), caption);
 }
 
 } // namespace

@@ -3,11 +3,20 @@
 #include "platform/keyring/Keyring.h"
 
 #include <QEventLoop>
+#include <QObject>
 #include <QThread>
 
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+
+KeyringSecrets::KeyringSecrets(Cancellation& cancellation)
+    : cancellation_(cancellation)
+    , applicationThread_(std::make_unique<QObject>())
+{
+}
+
+KeyringSecrets::~KeyringSecrets() = default;
 
 // The answer may come after this object has gone (a keyring job outlives a cancel), so what it
 // touches is shared with the operation alone.
@@ -24,7 +33,7 @@ template <class Result, class Start> Result KeyringSecrets::Answer(Start start, 
         pending->answer = std::move(given);
         pending->answered.notify_all();
     };
-    if (QThread::currentThread() == applicationThread_.thread()) {
+    if (QThread::currentThread() == applicationThread_->thread()) {
         QEventLoop loop;
         start([answer, &loop](Result given) {
             answer(std::move(given));
@@ -35,7 +44,7 @@ template <class Result, class Start> Result KeyringSecrets::Answer(Start start, 
         return std::move(*pending->answer);
     }
     QMetaObject::invokeMethod(
-        &applicationThread_, [start, answer]() mutable { start(answer); }, Qt::QueuedConnection);
+        applicationThread_.get(), [start, answer]() mutable { start(answer); }, Qt::QueuedConnection);
     std::unique_lock lock(pending->lock);
     while (!pending->answer && !cancellation_.Cancelled())
         pending->answered.wait_for(lock, std::chrono::milliseconds(50));

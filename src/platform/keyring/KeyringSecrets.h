@@ -3,7 +3,9 @@
 #include "core/Cancellation.h"
 #include "core/Secrets.h"
 
-#include <QObject>
+#include <memory>
+
+class QObject;
 
 // The program's items in the keyring from whichever thread asks. The keyring's jobs need Qt's
 // event loop, so each is started on the application's thread (the one that makes this object),
@@ -11,10 +13,10 @@
 // outcome at once.
 class KeyringSecrets : public virtual Secrets {
 public:
-    explicit KeyringSecrets(Cancellation& cancellation)
-        : cancellation_(cancellation)
-    {
-    }
+    explicit KeyringSecrets(Cancellation& cancellation);
+    ~KeyringSecrets() override;
+    KeyringSecrets(const KeyringSecrets&) = delete;
+    KeyringSecrets& operator=(const KeyringSecrets&) = delete;
 
     SecretRead ReadSecret(const std::string& name) override;
     KeyringOutcome KeepSecret(const std::string& name, const Bytes& secret) override;
@@ -28,5 +30,5 @@ private:
     Cancellation& cancellation_;
     // What the jobs asked from another thread are posted to; when it goes, those not yet started
     // go with it.
-    QObject applicationThread_;
+    std::unique_ptr<QObject> applicationThread_;
 };
