@@ -2,24 +2,24 @@
 
 #include "platform/conversion/TextConversion.h"
 
-void CopyDownloadAddress(Host& host)
+void CopyDownloadAddress(Window& window)
 {
-    const bool copied = host.SetClipboardText(host.ReadEditText(Control::下载地址框));
+    const bool copied = window.SetClipboardText(window.ReadEditText(Control::下载地址框));
     if (copied)
-        host.ShowMessage(Local("复制成功！"), MessageStyle::Information);
+        window.ShowMessage(Local("复制成功！"), MessageStyle::Information);
     else
-        host.ShowMessage(Local("复制失败！"), MessageStyle::Error);
+        window.ShowMessage(Local("复制失败！"), MessageStyle::Error);
 }
 
-void SaveCover(Host& host, int, int, int)
+void SaveCover(Window& window, Files& files, int, int, int)
 {
-    if (host.ReadPicture(Control::封面).empty()) {
-        host.ShowMessage(Local("无图片数据！"), MessageStyle::None);
+    if (window.ReadPicture(Control::封面).empty()) {
+        window.ShowMessage(Local("无图片数据！"), MessageStyle::None);
         return;
     }
-    const auto path = host.AskSaveFilePath(Control::通用对话框, Local("保存封面"));
+    const auto path = window.AskSaveFilePath(Control::通用对话框, Local("保存封面"));
     if (!path)
         return;
-    if (host.WriteFile(*path, host.ReadPicture(Control::封面)) != FileFault::None)
-        host.ShowMessage(Local("保存失败！"), MessageStyle::Error);
+    if (files.WriteFile(*path, window.ReadPicture(Control::封面)) != FileFault::None)
+        window.ShowMessage(Local("保存失败！"), MessageStyle::Error);
 }

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "core/Host.h"
+#include "core/Files.h"
+#include "core/Window.h"
 
 // Puts the text of the download-address box, as it is now, on the clipboard and says whether
 // that worked.
-void CopyDownloadAddress(Host& host);
+void CopyDownloadAddress(Window& window);
 
 // Saves the cover picture's bytes, exactly as they are held, to a file the user picks. The
 // pointer position and the modifier keys of the press make no difference.
-void SaveCover(Host& host, int x, int y, int modifiers);
+void SaveCover(Window& window, Files& files, int x, int y, int modifiers);

@@ -22,21 +22,22 @@ std::filesystem::path PathOf(const std::string& utf8Name)
 
 } // namespace
 
-void SaveVideo(Host& host, const VideoToSave& video)
+void SaveVideo(Window& window, Shell& shell, SaveList& saves, Network& network, Files& files, Clock& clock,
+    const VideoToSave& video)
 {
     if (!IsWebAddress(video.address))
         return;
     const std::string file = FileAt(video.address);
-    if (host.ShowSaveOf(file))
+    if (saves.ShowSaveOf(file))
         return;
-    const std::optional<std::filesystem::path> target = host.AskSaveFilePath(
-        Control::通用对话框, Utf8 {"保存视频"}, host.VideoFolder() / PathOf(ProposedFileName(video.naming)));
+    const std::optional<std::filesystem::path> target = window.AskSaveFilePath(
+        Control::通用对话框, Utf8 {"保存视频"}, shell.VideoFolder() / PathOf(ProposedFileName(video.naming)));
     if (!target)
         return;
     const SaveOrder order {video.address, video.referrer, video.userAgent, *target, video.freshAddress};
-    host.StartSave(
-        {*target, file, [&host, order](const auto& report, const auto& stop) {
-             const SaveResult result = SaveFile(host, order, report, stop);
+    saves.StartSave(
+        {*target, file, [&network, &files, &clock, order](const auto& report, const auto& stop) {
+             const SaveResult result = SaveFile(network, files, clock, order, report, stop);
              return SaveEnding {result.end,
                  result.end == SaveState::Failed ? FaultWords(result.fault, result.status) : Utf8 {}};
          }});

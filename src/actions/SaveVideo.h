@@ -1,6 +1,11 @@
 #pragma once
 
-#include "core/Host.h"
+#include "core/Clock.h"
+#include "core/Files.h"
+#include "core/Network.h"
+#include "core/Saves.h"
+#include "core/Shell.h"
+#include "core/Window.h"
 #include "downloads/FileNames.h"
 
 #include <functional>
@@ -19,5 +24,6 @@ struct VideoToSave {
 
 // Asks where to save the video, proposing a name in the user's video folder, and starts the save
 // there; a save of the same file that runs or waits is shown instead, and an address that is not
-// http or https saves nothing.
-void SaveVideo(Host& host, const VideoToSave& video);
+// http or https saves nothing. The save itself uses the network, the files and the clock.
+void SaveVideo(Window& window, Shell& shell, SaveList& saves, Network& network, Files& files, Clock& clock,
+    const VideoToSave& video);

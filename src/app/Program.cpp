@@ -101,7 +101,7 @@ void OnSaveVideoWanted(Host& host, GlobalState& state)
         video.userAgent = ProgramUserAgent;
         video.naming.videoId = LocalToUtf8(VideoIdOf(host.ReadEditText(Control::地址框)));
     }
-    SaveVideo(host, video);
+    SaveVideo(host, host, host, host, host, host, video);
 }
 
 void OnCommentsEndReached(Host& host, GlobalState& state)
@@ -133,7 +133,7 @@ WindowEvents MainWindowEvents(Host& host, GlobalState& state)
         .destroying = [&host] { OnMainWindowDestroying(host); },
         .playClicked = [&host, &state] { OnPlayClicked(host, state); },
         .copyClicked = [&host] { CopyDownloadAddress(host); },
-        .coverPressed = [&host](int x, int y, int modifiers) { SaveCover(host, x, y, modifiers); },
+        .coverPressed = [&host](int x, int y, int modifiers) { SaveCover(host, host, x, y, modifiers); },
         .commentSelectionChanged = [&host, &state] { OnCommentSelection(host, state.comments); },
         .saveVideoWanted = [&host, &state] { OnSaveVideoWanted(host, state); },
         .commentsEndReached = [&host, &state] { OnCommentsEndReached(host, state); },

@@ -10,13 +10,14 @@
 #include "core/Window.h"
 
 // Every kind of surroundings at once, for the callers that have not yet been narrowed to the ports
-// they use.
-class Host : public Window,
-             public Player,
-             public Shell,
-             public SaveList,
-             public Network,
-             public Clock,
-             public Files,
-             public Secrets {
+// they use. The ports are virtual bases, so that a Host is made of one implementation per port
+// (each deriving virtually from its port) without repeating a single operation.
+class Host : public virtual Window,
+             public virtual Player,
+             public virtual Shell,
+             public virtual SaveList,
+             public virtual Network,
+             public virtual Clock,
+             public virtual Files,
+             public virtual Secrets {
 };

@@ -104,9 +104,11 @@ std::optional<std::uint64_t> TotalOf(const StreamedAnswer& head)
 
 class Saving {
 public:
-    Saving(Host& host, const SaveOrder& order, const std::function<void(const SaveProgress&)>& progress,
-        const std::function<SaveStop()>& stop)
-        : host_(host)
+    Saving(Network& network, Files& files, Clock& clock, const SaveOrder& order,
+        const std::function<void(const SaveProgress&)>& progress, const std::function<SaveStop()>& stop)
+        : network_(network)
+        , files_(files)
+        , clock_(clock)
         , order_(order)
         , progress_(progress)
         , stop_(stop)
@@ -116,7 +118,7 @@ public:
 
     SaveResult Run()
     {
-        OpenedPart opened = host_.OpenPartFile(order_.target, FileIdentity::IsNote);
+        OpenedPart opened = files_.OpenPartFile(order_.target, FileIdentity::IsNote);
         if (!opened.part)
             return Failed(opened.inUse ? SaveFault::InUse : FaultOf(opened.fault));
         part_ = std::move(opened.part);
@@ -124,7 +126,7 @@ public:
         if (identity_.address != KeptAddress() || part_->Size() == 0)
             StartAgain(FileIdentity {KeptAddress(), {}, {}, {}});
         if (const auto deadline = DeadlineOf(address_);
-            deadline && *deadline <= host_.UnixTime() && !Refresh())
+            deadline && *deadline <= clock_.UnixTime() && !Refresh())
             return Failed(SaveFault::Expired);
         std::chrono::milliseconds pause = FirstPause;
         for (int failures = 0;;) {
@@ -176,7 +178,7 @@ private:
         if (from > 0)
             request.headers.push_back("Range: bytes=" + std::to_string(from) + "-");
         bool first = true;
-        const StreamedAnswer answer = host_.HttpGetStreamed(
+        const StreamedAnswer answer = network_.HttpGetStreamed(
             request,
             [&](const StreamedAnswer& head, const char* data, std::size_t length) {
                 if (first && !Accept(head, from))
@@ -251,7 +253,7 @@ private:
     bool Pause(std::chrono::milliseconds pause)
     {
         for (auto waited = std::chrono::milliseconds::zero(); waited < pause; waited += WaitStep)
-            if (Stopping() || !host_.Wait(WaitStep))
+            if (Stopping() || !clock_.Wait(WaitStep))
                 return false;
         return !Stopping();
     }
@@ -280,7 +282,9 @@ private:
 
     SaveResult Failed(SaveFault fault) const { return {SaveState::Failed, fault, status_}; }
 
-    Host& host_;
+    Network& network_;
+    Files& files_;
+    Clock& clock_;
     const SaveOrder& order_;
     const std::function<void(const SaveProgress&)>& progress_;
     const std::function<SaveStop()>& stop_;
@@ -296,10 +300,10 @@ private:
 
 } // namespace
 
-SaveResult SaveFile(Host& host, const SaveOrder& order,
+SaveResult SaveFile(Network& network, Files& files, Clock& clock, const SaveOrder& order,
     const std::function<void(const SaveProgress&)>& progress, const std::function<SaveStop()>& stop)
 {
-    return Saving(host, order, progress, stop).Run();
+    return Saving(network, files, clock, order, progress, stop).Run();
 }
 
 Utf8 FaultWords(SaveFault fault, long status)

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "core/Host.h"
+#include "core/Clock.h"
+#include "core/Files.h"
+#include "core/Network.h"
 #include "core/Saves.h"
 
 #include <cstdint>
@@ -49,7 +51,7 @@ struct SaveResult {
 // address less its query, differ from the note kept beside the part file). A full disk keeps the part file,
 // so that a later save goes on from it; a part file or note that cannot be written ends the save. A part file
 // that another program left is never touched, and one that another save writes ends the save at once.
-SaveResult SaveFile(Host& host, const SaveOrder& order,
+SaveResult SaveFile(Network& network, Files& files, Clock& clock, const SaveOrder& order,
     const std::function<void(const SaveProgress&)>& progress, const std::function<SaveStop()>& stop);
 
 // What the user is told of a failed save, such as "磁盘空间不足".

@@ -102,10 +102,10 @@ struct Desktop::Parts {
     Parts(const WindowForm& form, Lanes& work, const NetworkOverrides& overrides, HttpClient::Options http)
         : toolkit(StartToolkit())
         , window(form, overrides)
-        , host(window, HttpClient(http, overrides))
+        , host(window, HttpClient(http, overrides), cancellation)
         , work(work)
         , saves(work)
-        , signIn(&window, work, [this] { host.CancelPlay(); })
+        , signIn(&window, work, [this] { cancellation.Cancel(); })
     {
         window.OnCloseWanted([this] { return MayClose(); });
         host.ListSavesIn(saves);
@@ -120,7 +120,7 @@ struct Desktop::Parts {
             return handler;
         return [this, lane, handler = std::move(handler)](Arguments... arguments) {
             const Lanes::Job job {.run = [handler, arguments...] { handler(arguments...); },
-                .cancel = [this] { host.CancelPlay(); }};
+                .cancel = [this] { cancellation.Cancel(); }};
             switch (lane) {
             case HandlerLane::Window: break;
             case HandlerLane::Play: work.StartPlay(job); break;
@@ -186,6 +186,7 @@ struct Desktop::Parts {
 
     std::unique_ptr<QApplication> toolkit;
     MainWindow window;
+    Cancellation cancellation;
     QtHost host;
     Lanes& work;
     SavesWindow saves;

@@ -1,8 +1,6 @@
 // Saving a video file with the program's real host: its network client against the local fake
 // service over TLS, and part files on a real file system, a full one among them.
 #include "downloads/SaveFile.h"
-#include "ui/MediaPlayer.h"
-#include "ui/SavesWindow.h"
 #include "platform/files/DiskPartFile.h"
 #include "support/Answers.h"
 #include "support/FakeService.h"
@@ -10,6 +8,8 @@
 #include "support/RealWindow.h"
 #include "support/SmallFilesystem.h"
 #include "support/UrlRecorder.h"
+#include "ui/MediaPlayer.h"
+#include "ui/SavesWindow.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -76,7 +76,7 @@ protected:
         const std::function<SaveStop()>& stop = [] { return SaveStop::No; })
     {
         const SaveOrder order {address, "https://www.bilibili.com/", "Browser/2", target, nullptr};
-        return SaveFile(program.host(), order, progress, stop);
+        return SaveFile(program.host(), program.host(), program.host(), order, progress, stop);
     }
 
     Bytes video;
@@ -172,7 +172,8 @@ TEST_F(SaveVideo, WithoutTheSitesReferrerTheServerRefusesAndNoFileIsMade)
     const std::filesystem::path target = folder.filePath("video.mp4").toStdString();
     const SaveOrder order {service.Url("/v.mp4"), "https://elsewhere.example/", "Browser/2", target, nullptr};
     const SaveResult result = SaveFile(
-        program.host(), order, [](const SaveProgress&) {}, [] { return SaveStop::No; });
+        program.host(), program.host(), program.host(), order, [](const SaveProgress&) {},
+        [] { return SaveStop::No; });
     EXPECT_EQ(result, (SaveResult {SaveState::Failed, SaveFault::Refused, 403}));
     EXPECT_FALSE(std::filesystem::exists(target));
 }

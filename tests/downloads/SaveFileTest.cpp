@@ -1,6 +1,8 @@
 #include "downloads/SaveFile.h"
 
-#include "support/FakeHost.h"
+#include "support/FakeClock.h"
+#include "support/FakeFiles.h"
+#include "support/FakeNetwork.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -47,7 +49,9 @@ StreamedReply Status(long status)
 }
 
 struct Save {
-    FakeHost host;
+    FakeNetwork network;
+    FakeFiles files;
+    FakeClock clock;
     SaveOrder order {Address, "https://www.bilibili.com/", "Browser/2", Target, nullptr};
     std::vector<SaveProgress> progress;
     bool cancel = false;
@@ -55,7 +59,7 @@ struct Save {
     SaveResult Run()
     {
         return SaveFile(
-            host, order, [this](const SaveProgress& now) { progress.push_back(now); },
+            network, files, clock, order, [this](const SaveProgress& now) { progress.push_back(now); },
             [this] { return cancel ? SaveStop::Cancel : SaveStop::No; });
     }
 
@@ -64,7 +68,7 @@ struct Save {
     {
         std::size_t reports = 0;
         return SaveFile(
-            host, order, [&](const SaveProgress&) { ++reports; },
+            network, files, clock, order, [&](const SaveProgress&) { ++reports; },
             [&] { return reports >= 3 ? how : SaveStop::No; });
     }
 
@@ -72,7 +76,7 @@ struct Save {
     std::vector<std::string> Ranges() const
     {
         std::vector<std::string> ranges;
-        for (const WebRequest& request : host.StreamedRequests()) {
+        for (const WebRequest& request : network.StreamedRequests()) {
             std::string range;
             for (const std::string& field : request.headers)
                 if (field.rfind("Range: ", 0) == 0)
@@ -84,9 +88,9 @@ struct Save {
 
     const Bytes* Saved()
     {
-        return host.Disk().files.contains(Target) ? &host.Disk().files.at(Target) : nullptr;
+        return files.Disk().files.contains(Target) ? &files.Disk().files.at(Target) : nullptr;
     }
-    bool PartKept() { return host.Disk().parts.contains(Part); }
+    bool PartKept() { return files.Disk().parts.contains(Part); }
 };
 
 const SaveResult Done {SaveState::Done, SaveFault::None, 200};
@@ -94,13 +98,13 @@ const SaveResult Done {SaveState::Done, SaveFault::None, 200};
 TEST(SaveFile, SavesTheWholeFileWithTheHeaderFieldsThePlayerSends)
 {
     Save save;
-    save.host.AnswerStreamed(Address, Serving());
+    save.network.AnswerStreamed(Address, Serving());
     EXPECT_EQ(save.Run(), Done);
     ASSERT_NE(save.Saved(), nullptr);
     EXPECT_EQ(*save.Saved(), Video);
     EXPECT_FALSE(save.PartKept()) << "the part file took the target's place";
-    ASSERT_EQ(save.host.StreamedRequests().size(), 1u);
-    EXPECT_THAT(save.host.StreamedRequests()[0].headers,
+    ASSERT_EQ(save.network.StreamedRequests().size(), 1u);
+    EXPECT_THAT(save.network.StreamedRequests()[0].headers,
         ElementsAre("User-Agent: Browser/2", "Referer: https://www.bilibili.com/"));
     ASSERT_FALSE(save.progress.empty());
     EXPECT_EQ(save.progress.back().done, Video.size());
@@ -110,14 +114,14 @@ TEST(SaveFile, SavesTheWholeFileWithTheHeaderFieldsThePlayerSends)
 TEST(SaveFile, ATransferThatBreaksOffGoesOnFromItsBytesAfterAGrowingPause)
 {
     Save save;
-    save.host.AnswerStreamed(Address, CutAfter(300'000));
-    save.host.AnswerStreamedThen(Address, CutAfter(200'000));
-    save.host.AnswerStreamedThen(Address, Serving());
+    save.network.AnswerStreamed(Address, CutAfter(300'000));
+    save.network.AnswerStreamedThen(Address, CutAfter(200'000));
+    save.network.AnswerStreamedThen(Address, Serving());
     EXPECT_EQ(save.Run(), (SaveResult {SaveState::Done, SaveFault::None, 206}));
     EXPECT_EQ(*save.Saved(), Video) << "byte for byte";
     EXPECT_THAT(save.Ranges(), ElementsAre("", "bytes=300000-", "bytes=500000-"));
     long waited = 0;
-    for (const auto& wait : save.host.Waits())
+    for (const auto& wait : save.clock.Waits())
         waited += static_cast<long>(wait.count());
     EXPECT_EQ(waited, 1000 + 2000);
 }
@@ -125,15 +129,15 @@ TEST(SaveFile, ATransferThatBreaksOffGoesOnFromItsBytesAfterAGrowingPause)
 TEST(SaveFile, GivesUpAfterFiveBreaksAndKeepsWhatCame)
 {
     Save save;
-    save.host.AnswerStreamed(Address, CutAfter(100'000));
+    save.network.AnswerStreamed(Address, CutAfter(100'000));
     EXPECT_EQ(save.Run().fault, SaveFault::ConnectionLost);
-    EXPECT_EQ(save.host.StreamedRequests().size(), 6u);
+    EXPECT_EQ(save.network.StreamedRequests().size(), 6u);
     EXPECT_EQ(save.Saved(), nullptr);
     EXPECT_TRUE(save.PartKept());
-    EXPECT_EQ(save.host.Disk().parts.at(Part).bytes.size(), 600'000u);
+    EXPECT_EQ(save.files.Disk().parts.at(Part).bytes.size(), 600'000u);
 
     // A later save of the same address to the same file goes on from there.
-    save.host.AnswerStreamed(Address, Serving());
+    save.network.AnswerStreamed(Address, Serving());
     EXPECT_EQ(save.Run().end, SaveState::Done);
     EXPECT_EQ(*save.Saved(), Video);
     EXPECT_EQ(save.Ranges().back(), "bytes=600000-");
@@ -156,17 +160,17 @@ TEST(SaveFile, StartsAgainFromNothingWhenTheServerSendsTheWholeFileOr416OrAnothe
              Case {"another size", Serving(longer), {"", "bytes=400000-", ""}}}) {
         SCOPED_TRACE(c.what);
         Save save;
-        save.host.AnswerStreamed(Address, CutAfter(400'000));
-        save.host.AnswerStreamedThen(Address, c.second);
+        save.network.AnswerStreamed(Address, CutAfter(400'000));
+        save.network.AnswerStreamedThen(Address, c.second);
         EXPECT_EQ(save.Run().end, SaveState::Done);
         EXPECT_EQ(*save.Saved(), c.second.body);
         EXPECT_EQ(save.Ranges(), c.ranges);
     }
 
     Save beyond;
-    beyond.host.Disk().parts[Part]
+    beyond.files.Disk().parts[Part]
         = {FileOf(2'000'000), R"({"address":"https://upos-sz-mirrorcos.bilivideo.com/v.mp4"})"};
-    beyond.host.AnswerStreamed(Address, Serving());
+    beyond.network.AnswerStreamed(Address, Serving());
     EXPECT_EQ(beyond.Run().end, SaveState::Done);
     EXPECT_EQ(*beyond.Saved(), Video);
     EXPECT_THAT(beyond.Ranges(), ElementsAre("bytes=2000000-", ""));
@@ -179,20 +183,20 @@ TEST(SaveFile, WhateverTheServersHeadHoldsThePartFileEndsAsTheFileItServed)
     StreamedReply oddTag = CutAfter(300'000);
     oddTag.entityTag = "\"\x81\xfe\"";
     Save save;
-    save.host.AnswerStreamed(Address, oddTag);
+    save.network.AnswerStreamed(Address, oddTag);
     StreamedReply rest = Serving();
     rest.entityTag = oddTag.entityTag;
-    save.host.AnswerStreamedThen(Address, rest);
+    save.network.AnswerStreamedThen(Address, rest);
     EXPECT_EQ(save.Run().end, SaveState::Done);
     EXPECT_EQ(*save.Saved(), Video);
     EXPECT_EQ(save.Ranges().back(), "bytes=300000-") << "the same tag read back from the note";
 
     Save empty;
-    empty.host.Disk().parts[Part]
+    empty.files.Disk().parts[Part]
         = {FileOf(5), R"({"address":"https://upos-sz-mirrorcos.bilivideo.com/v.mp4"})"};
     StreamedReply nothing = Serving(Bytes());
     nothing.honoursRange = false;
-    empty.host.AnswerStreamed(Address, nothing);
+    empty.network.AnswerStreamed(Address, nothing);
     EXPECT_EQ(empty.Run().end, SaveState::Done);
     EXPECT_EQ(*empty.Saved(), Bytes()) << "the whole file the server sent: none";
 }
@@ -200,8 +204,8 @@ TEST(SaveFile, WhateverTheServersHeadHoldsThePartFileEndsAsTheFileItServed)
 TEST(SaveFile, APartFileOfAnotherAddressIsNotTakenUp)
 {
     Save save;
-    save.host.Disk().parts[Part] = {FileOf(500'000), R"({"address":"https://other.example/x.mp4"})"};
-    save.host.AnswerStreamed(Address, Serving());
+    save.files.Disk().parts[Part] = {FileOf(500'000), R"({"address":"https://other.example/x.mp4"})"};
+    save.network.AnswerStreamed(Address, Serving());
     EXPECT_EQ(save.Run().end, SaveState::Done);
     EXPECT_THAT(save.Ranges(), ElementsAre(""));
     EXPECT_EQ(*save.Saved(), Video);
@@ -211,9 +215,9 @@ TEST(SaveFile, APartFileOfAnotherAddressIsNotTakenUp)
 TEST(SaveFile, ANoteWhoseMembersAreOfAnotherKindDescribesNoFile)
 {
     Save save;
-    save.host.Disk().parts[Part]
+    save.files.Disk().parts[Part]
         = {FileOf(500'000), R"({"address":201156792,"etag":[1],"last-modified":{}})"};
-    save.host.AnswerStreamed(Address, Serving());
+    save.network.AnswerStreamed(Address, Serving());
     EXPECT_EQ(save.Run().end, SaveState::Done);
     EXPECT_THAT(save.Ranges(), ElementsAre(""));
     EXPECT_EQ(*save.Saved(), Video);
@@ -229,30 +233,30 @@ TEST(SaveFile, APartFileThatAnotherProgramLeftIsNeverTouchedAndTheSaveTakesTheNe
              std::pair {"a note of no JSON", FakeDisk::Part {FileOf(300'000), "v.mp4 300000"}}}) {
         SCOPED_TRACE(what);
         Save done;
-        done.host.Disk().parts[Part] = foreign;
-        done.host.AnswerStreamed(Address, Serving());
+        done.files.Disk().parts[Part] = foreign;
+        done.network.AnswerStreamed(Address, Serving());
         EXPECT_EQ(done.Run(), Done);
         EXPECT_THAT(done.Ranges(), ElementsAre("")) << "nothing taken up from another's bytes";
         EXPECT_EQ(*done.Saved(), Video) << "under the chosen name";
         ASSERT_TRUE(done.PartKept());
-        EXPECT_EQ(done.host.Disk().parts.at(Part).bytes, foreign.bytes);
-        EXPECT_EQ(done.host.Disk().parts.at(Part).note, foreign.note);
-        EXPECT_EQ(done.host.Disk().parts.size(), 1u) << "the save's own part file became the target";
+        EXPECT_EQ(done.files.Disk().parts.at(Part).bytes, foreign.bytes);
+        EXPECT_EQ(done.files.Disk().parts.at(Part).note, foreign.note);
+        EXPECT_EQ(done.files.Disk().parts.size(), 1u) << "the save's own part file became the target";
 
         Save cancelled;
-        cancelled.host.Disk().parts[Part] = foreign;
-        cancelled.host.AnswerStreamed(Address, Serving());
+        cancelled.files.Disk().parts[Part] = foreign;
+        cancelled.network.AnswerStreamed(Address, Serving());
         EXPECT_EQ(cancelled.RunEndingAfterThreeReports(SaveStop::Cancel).end, SaveState::Cancelled);
-        EXPECT_EQ(cancelled.host.Disk().parts.at(Part).bytes, foreign.bytes);
-        EXPECT_EQ(cancelled.host.Disk().parts.size(), 1u);
+        EXPECT_EQ(cancelled.files.Disk().parts.at(Part).bytes, foreign.bytes);
+        EXPECT_EQ(cancelled.files.Disk().parts.size(), 1u);
     }
 
     // A part file of the second name that the save left before is taken up.
     Save resumed;
-    resumed.host.Disk().parts[Part] = anothers;
-    resumed.host.Disk().parts[FakeDisk::PartOf(Target, 2)]
+    resumed.files.Disk().parts[Part] = anothers;
+    resumed.files.Disk().parts[FakeDisk::PartOf(Target, 2)]
         = {FileOf(400'000), R"({"address":"https://upos-sz-mirrorcos.bilivideo.com/v.mp4"})"};
-    resumed.host.AnswerStreamed(Address, Serving());
+    resumed.network.AnswerStreamed(Address, Serving());
     EXPECT_EQ(resumed.Run().end, SaveState::Done);
     EXPECT_THAT(resumed.Ranges(), ElementsAre("bytes=400000-"));
     EXPECT_EQ(*resumed.Saved(), Video);
@@ -261,13 +265,13 @@ TEST(SaveFile, APartFileThatAnotherProgramLeftIsNeverTouchedAndTheSaveTakesTheNe
 TEST(SaveFile, APartFileThatAnotherSaveWritesIsLeftAloneAndTheSaveFailsSayingSo)
 {
     Save save;
-    save.host.Disk().parts[Part]
+    save.files.Disk().parts[Part]
         = {FileOf(100'000), R"({"address":"https://upos-sz-mirrorcos.bilivideo.com/v.mp4"})"};
-    save.host.Disk().locked.insert(Part);
-    save.host.AnswerStreamed(Address, Serving());
+    save.files.Disk().locked.insert(Part);
+    save.network.AnswerStreamed(Address, Serving());
     EXPECT_EQ(save.Run(), (SaveResult {SaveState::Failed, SaveFault::InUse, 0}));
-    EXPECT_THAT(save.host.StreamedRequests(), IsEmpty());
-    EXPECT_EQ(save.host.Disk().parts.at(Part).bytes.size(), 100'000u);
+    EXPECT_THAT(save.network.StreamedRequests(), IsEmpty());
+    EXPECT_EQ(save.files.Disk().parts.at(Part).bytes.size(), 100'000u);
     EXPECT_EQ(save.Saved(), nullptr);
 }
 
@@ -281,19 +285,19 @@ TEST(SaveFile, AnAddressRefusedOrExpiredIsAskedForAfreshOnceAndTheSaveGoesOn)
             ++asked;
             return fresh;
         };
-        save.host.AnswerStreamed(Address, CutAfter(250'000));
-        save.host.AnswerStreamedThen(Address, Status(status));
-        save.host.AnswerStreamed(fresh, Serving());
+        save.network.AnswerStreamed(Address, CutAfter(250'000));
+        save.network.AnswerStreamedThen(Address, Status(status));
+        save.network.AnswerStreamed(fresh, Serving());
         EXPECT_EQ(save.Run().end, SaveState::Done) << status;
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(*save.Saved(), Video);
-        EXPECT_EQ(save.host.StreamedRequests().back().url, fresh);
+        EXPECT_EQ(save.network.StreamedRequests().back().url, fresh);
         EXPECT_EQ(save.Ranges().back(), "bytes=250000-") << "from the part file";
     }
     for (const auto& [status, fault] :
         {std::pair {403L, SaveFault::Refused}, std::pair {404L, SaveFault::Expired}}) {
         Save save;
-        save.host.AnswerStreamed(Address, Status(status));
+        save.network.AnswerStreamed(Address, Status(status));
         EXPECT_EQ(save.Run(), (SaveResult {SaveState::Failed, fault, status}));
         EXPECT_EQ(save.Saved(), nullptr);
     }
@@ -303,29 +307,29 @@ TEST(SaveFile, AnAddressPastItsDeadlineIsAskedForAfreshBeforeAnyRequest)
 {
     const std::string fresh = "https://upos-sz-mirrorcos.bilivideo.com/v.mp4?deadline=1766010000";
     Save save;
-    save.host.SetUnixTime(1'766'003'600);
+    save.clock.SetUnixTime(1'766'003'600);
     save.order.freshAddress = [&]() -> std::optional<std::string> { return fresh; };
-    save.host.AnswerStreamed(fresh, Serving());
+    save.network.AnswerStreamed(fresh, Serving());
     EXPECT_EQ(save.Run().end, SaveState::Done);
-    EXPECT_EQ(save.host.StreamedRequests().front().url, fresh);
+    EXPECT_EQ(save.network.StreamedRequests().front().url, fresh);
 
     Save without;
-    without.host.SetUnixTime(1'766'003'600);
+    without.clock.SetUnixTime(1'766'003'600);
     EXPECT_EQ(without.Run().fault, SaveFault::Expired);
-    EXPECT_THAT(without.host.StreamedRequests(), IsEmpty());
+    EXPECT_THAT(without.network.StreamedRequests(), IsEmpty());
 }
 
 TEST(SaveFile, AFullDiskFailsTheSaveAndKeepsThePartFileForALaterTry)
 {
     Save save;
-    save.host.Disk().free = 700'000;
-    save.host.AnswerStreamed(Address, Serving());
+    save.files.Disk().free = 700'000;
+    save.network.AnswerStreamed(Address, Serving());
     EXPECT_EQ(save.Run().fault, SaveFault::DiskFull);
     EXPECT_EQ(save.Saved(), nullptr);
-    EXPECT_EQ(save.host.Disk().parts.at(Part).bytes.size(), 700'000u);
-    EXPECT_EQ(save.host.StreamedRequests().size(), 1u) << "not retried against a full disk";
+    EXPECT_EQ(save.files.Disk().parts.at(Part).bytes.size(), 700'000u);
+    EXPECT_EQ(save.network.StreamedRequests().size(), 1u) << "not retried against a full disk";
 
-    save.host.Disk().free = 10'000'000;
+    save.files.Disk().free = 10'000'000;
     EXPECT_EQ(save.Run().end, SaveState::Done);
     EXPECT_EQ(*save.Saved(), Video);
     EXPECT_EQ(save.Ranges().back(), "bytes=700000-");
@@ -334,7 +338,7 @@ TEST(SaveFile, AFullDiskFailsTheSaveAndKeepsThePartFileForALaterTry)
 TEST(SaveFile, ACancelEndsTheSaveAndRemovesThePartFile)
 {
     Save save;
-    save.host.AnswerStreamed(Address, Serving());
+    save.network.AnswerStreamed(Address, Serving());
     EXPECT_EQ(save.RunEndingAfterThreeReports(SaveStop::Cancel).end, SaveState::Cancelled);
     EXPECT_FALSE(save.PartKept());
     EXPECT_EQ(save.Saved(), nullptr);
@@ -343,14 +347,14 @@ TEST(SaveFile, ACancelEndsTheSaveAndRemovesThePartFile)
 TEST(SaveFile, AStopForTheProgramsClosingKeepsWhatCameForALaterSave)
 {
     Save stopped;
-    stopped.host.AnswerStreamed(Address, Serving());
+    stopped.network.AnswerStreamed(Address, Serving());
     EXPECT_EQ(stopped.RunEndingAfterThreeReports(SaveStop::KeepWhatCame).end, SaveState::Stopped);
     EXPECT_TRUE(stopped.PartKept());
     EXPECT_EQ(stopped.Saved(), nullptr);
 
     Save pausing;
-    pausing.host.AnswerStreamed(Address, CutAfter(1000));
-    pausing.host.CancelWaits();
+    pausing.network.AnswerStreamed(Address, CutAfter(1000));
+    pausing.clock.CancelWaits();
     EXPECT_EQ(pausing.Run().end, SaveState::Stopped) << "a pause cut short by the window's going";
     EXPECT_TRUE(pausing.PartKept());
 }
@@ -358,11 +362,11 @@ TEST(SaveFile, AStopForTheProgramsClosingKeepsWhatCameForALaterSave)
 TEST(SaveFile, OtherAnswersAndFailuresEndTheSaveWithWordsAUserUnderstands)
 {
     Save server;
-    server.host.AnswerStreamed(Address, Status(500));
+    server.network.AnswerStreamed(Address, Status(500));
     EXPECT_EQ(server.Run(), (SaveResult {SaveState::Failed, SaveFault::Other, 500}));
 
     Save unopened;
-    unopened.host.Disk().opens = false;
+    unopened.files.Disk().opens = false;
     EXPECT_EQ(unopened.Run().fault, SaveFault::CannotWrite);
 
     EXPECT_EQ(FaultWords(SaveFault::DiskFull, 0).bytes, "磁盘空间不足");

@@ -1,9 +1,11 @@
-// A save fed with any kept note and part file, and any sequence of answers, through the fake Host;
-// and the file name proposed for any title, id and address.
+// A save fed with any kept note and part file, and any sequence of answers, through the fakes of the network,
+// files and clock; and the file name proposed for any title, id and address.
 #include "FuzzInput.h"
 #include "downloads/FileNames.h"
 #include "downloads/SaveFile.h"
-#include "support/FakeHost.h"
+#include "support/FakeClock.h"
+#include "support/FakeFiles.h"
+#include "support/FakeNetwork.h"
 
 #include <algorithm>
 
@@ -12,7 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzInput input(data, size);
     const std::string address = "https://files.example/v.mp4?deadline=" + input.Next();
     const std::filesystem::path target = "/videos/v.mp4";
-    FakeHost host;
+    FakeNetwork network;
+    FakeFiles files;
+    FakeClock clock;
     const Text note = input.Next();
     const Text file = input.Next();
     const Bytes served(file.begin(), file.end());
@@ -23,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const FakeDisk::Part left {
         Bytes(served.begin(), served.begin() + static_cast<std::ptrdiff_t>(keptLength)), note};
     const std::filesystem::path leftAt = FakeDisk::PartOf(target);
-    host.Disk().parts[leftAt] = left;
-    host.Disk().free = static_cast<std::size_t>(static_cast<unsigned char>(input.SmallNumber())) * 97 + 1;
+    files.Disk().parts[leftAt] = left;
+    files.Disk().free = static_cast<std::size_t>(static_cast<unsigned char>(input.SmallNumber())) * 97 + 1;
     for (int turn = 0; turn < 8; ++turn) {
         StreamedReply reply;
         reply.body = served;
@@ -38,29 +42,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (what % 3 == 0)
             reply.cutAfter = static_cast<std::size_t>(static_cast<unsigned char>(input.SmallNumber()));
         reply.entityTag = input.Next();
-        host.AnswerStreamedThen(address.substr(0, address.find('?')), reply);
+        network.AnswerStreamedThen(address.substr(0, address.find('?')), reply);
     }
     std::uint64_t lastDone = 0;
     bool ordered = true;
     const SaveOrder order {address, "r", "u", target, nullptr};
     const SaveResult result = SaveFile(
-        host, order,
+        network, files, clock, order,
         [&](const SaveProgress& progress) {
             ordered = ordered && (progress.done >= lastDone || progress.done <= 64 * 1024);
             lastDone = progress.done;
         },
         [] { return SaveStop::No; });
     if (result.end == SaveState::Done)
-        Require(host.Disk().files.at(target) == served);
+        Require(files.Disk().files.at(target) == served);
     else
-        Require(!host.Disk().files.contains(target));
-    Require(host.StreamedRequests().size() <= 16);
+        Require(!files.Disk().files.contains(target));
+    Require(network.StreamedRequests().size() <= 16);
     // A part file that the save did not take up, being another program's, is as it was.
-    const bool leftAlone = host.Disk().parts.contains(FakeDisk::PartOf(target, 2))
-        || (result.end == SaveState::Done && host.Disk().parts.contains(leftAt));
+    const bool leftAlone = files.Disk().parts.contains(FakeDisk::PartOf(target, 2))
+        || (result.end == SaveState::Done && files.Disk().parts.contains(leftAt));
     if (leftAlone)
-        Require(host.Disk().parts.at(leftAt).bytes == left.bytes
-            && host.Disk().parts.at(leftAt).note == left.note);
+        Require(files.Disk().parts.at(leftAt).bytes == left.bytes
+            && files.Disk().parts.at(leftAt).note == left.note);
 
     const std::string name
         = ProposedFileName({note, static_cast<int>(served.size() % 3), file, address + file});

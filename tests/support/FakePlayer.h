@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/Player.h"
+
+#include <string>
+#include <vector>
+
+// A player that remembers what it was told.
+class FakePlayer : public virtual Player {
+public:
+    // Each call, as "close", "URL=<url>" or "media=<first address>".
+    const std::vector<std::string>& PlayerCalls() const { return playerCalls_; }
+    const std::vector<MediaRequest>& PlayerMedia() const { return playerMedia_; }
+
+    void ClosePlayer(Control) override { playerCalls_.push_back("close"); }
+    void WritePlayerUrl(Control, const Text& url) override { playerCalls_.push_back("URL=" + url); }
+    void WritePlayerMedia(Control, const MediaRequest& media) override
+    {
+        playerMedia_.push_back(media);
+        playerCalls_.push_back(
+            "media=" + (media.addresses.empty() ? std::string() : media.addresses.front()));
+    }
+
+private:
+    std::vector<std::string> playerCalls_;
+    std::vector<MediaRequest> playerMedia_;
+};

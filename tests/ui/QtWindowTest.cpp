@@ -1,0 +1,200 @@
+#include "ui/QtWindow.h"
+#include "app/MainWindowForm.h"
+#include "support/Modal.h"
+#include "ui/MainWindow.h"
+#include "ui/PictureBox.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+class QtWindowTest : public testing::Test {
+protected:
+    QtWindowTest()
+        : window(MainWindowForm())
+        , qtWindow(window, cancellation)
+    {
+        window.show();
+    }
+
+    MainWindow window;
+    Cancellation cancellation;
+    QtWindow qtWindow;
+};
+
+TEST_F(QtWindowTest, EditBoxesGiveBackWhatWasWrittenOrTyped)
+{
+    qtWindow.WriteEditText(Control::下载地址框, "https://a.example/v.mp4\nsecond line");
+    EXPECT_EQ(qtWindow.ReadEditText(Control::下载地址框), "https://a.example/v.mp4\nsecond line");
+
+    auto* address = window.ControlAs<QLineEdit>(Control::地址框);
+    address->clear();
+    QTest::keyClicks(address, "1175133?x=1");
+    EXPECT_EQ(qtWindow.ReadEditText(Control::地址框), "1175133?x=1");
+
+    qtWindow.WriteEditText(Control::地址框, "\xD6\xD0");
+    EXPECT_EQ(address->text(), QString::fromUtf8("中"));
+}
+
+TEST_F(QtWindowTest, LabelsShowCaptionsAsPlainText)
+{
+    qtWindow.WriteLabelCaption(Control::发布者, "<b>name</b>");
+    auto* label = window.ControlAs<QLabel>(Control::发布者);
+    EXPECT_EQ(label->text(), "<b>name</b>");
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+}
+
+TEST_F(QtWindowTest, PictureBoxKeepsTheBytesItWasGiven)
+{
+    EXPECT_EQ(qtWindow.ReadPicture(Control::封面), StartingCoverPicture());
+
+    const Bytes notAnImage = {'n', 'o', 0, 't'};
+    qtWindow.WritePicture(Control::封面, notAnImage);
+    EXPECT_EQ(qtWindow.ReadPicture(Control::封面), notAnImage);
+    EXPECT_TRUE(window.ControlAs<QLabel>(Control::封面)->pixmap().isNull());
+
+    qtWindow.WritePicture(Control::封面, WindowIcon());
+    EXPECT_EQ(qtWindow.ReadPicture(Control::封面), WindowIcon());
+    EXPECT_FALSE(window.ControlAs<QLabel>(Control::封面)->pixmap().isNull());
+
+    qtWindow.WritePicture(Control::封面, {});
+    EXPECT_TRUE(qtWindow.ReadPicture(Control::封面).empty());
+    EXPECT_TRUE(window.ControlAs<QLabel>(Control::封面)->pixmap().isNull());
+}
+
+TEST_F(QtWindowTest, ListRowsAreAddedFilledSelectedAndRemoved)
+{
+    auto* list = window.ControlAs<QTreeWidget>(Control::超级列表框1);
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(qtWindow.AddRow(Control::超级列表框1), row);
+        qtWindow.SetCellText(Control::超级列表框1, row, 0, std::to_string(row + 1));
+        qtWindow.SetCellText(Control::超级列表框1, row, 1, "<i>comment</i>");
+    }
+    EXPECT_EQ(list->topLevelItem(2)->text(0), "3");
+    EXPECT_EQ(list->topLevelItem(2)->text(1), "<i>comment</i>");
+    EXPECT_TRUE(qtWindow.SelectedRows(Control::超级列表框1).empty());
+
+    list->topLevelItem(2)->setSelected(true);
+    list->topLevelItem(0)->setSelected(true);
+    EXPECT_EQ(qtWindow.SelectedRows(Control::超级列表框1), (std::vector<int> {0, 2}));
+
+    qtWindow.RemoveAllRows(Control::超级列表框1);
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+    EXPECT_EQ(qtWindow.AddRow(Control::超级列表框1), 0);
+}
+
+TEST_F(QtWindowTest, MessageBoxIsModalWithTheTextIconAndOneOkButton)
+{
+    struct Case {
+        MessageStyle style;
+        QMessageBox::Icon icon;
+    };
+    for (const Case& c : {Case {MessageStyle::Error, QMessageBox::Critical},
+             Case {MessageStyle::Information, QMessageBox::Information},
+             Case {MessageStyle::None, QMessageBox::NoIcon}}) {
+        QString shownText;
+        QMessageBox::Icon shownIcon = QMessageBox::Question;
+        int buttons = 0;
+        WhenModalOpens([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            shownText = box->text();
+            shownIcon = box->icon();
+            buttons = static_cast<int>(box->buttons().size());
+            EXPECT_EQ(box->textFormat(), Qt::PlainText);
+            EXPECT_EQ(box->parentWidget(), nullptr);
+            box->button(QMessageBox::Ok)->click();
+        });
+        qtWindow.ShowMessage("\xCE\xB4\xD5\xD2\xB5\xBD<b>", c.style); // 未找到<b>
+        EXPECT_EQ(shownText, QString::fromUtf8("未找到<b>"));
+        EXPECT_EQ(shownIcon, c.icon);
+        EXPECT_EQ(buttons, 1);
+    }
+}
+
+TEST_F(QtWindowTest, SaveDialogGivesTheChosenPathOrNothing)
+{
+    QTemporaryDir folder;
+    QString title;
+    WhenModalOpens([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        title = dialog->windowTitle();
+        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_TRUE(
+            dialog->nameFilters().isEmpty() || dialog->nameFilters() == QStringList {"All Files (*)"});
+        EXPECT_TRUE(dialog->defaultSuffix().isEmpty());
+        dialog->reject();
+    });
+    EXPECT_FALSE(
+        qtWindow.AskSaveFilePath(Control::通用对话框, "\xB1\xA3\xB4\xE6\xB7\xE2\xC3\xE6").has_value());
+    EXPECT_EQ(title, QString::fromUtf8("保存封面"));
+
+    SaveAsInNextDialog(folder.path(), QString::fromUtf8("封面 cover"));
+    const auto path = qtWindow.AskSaveFilePath(Control::通用对话框, "x");
+    ASSERT_TRUE(path.has_value());
+    EXPECT_EQ(QString::fromStdU16String(path->u16string()), folder.filePath(QString::fromUtf8("封面 cover")))
+        << "the name as typed, with no extension added";
+}
+
+TEST_F(QtWindowTest, ClipboardHoldsTheTextAfterwards)
+{
+    EXPECT_TRUE(qtWindow.SetClipboardText("line 1\r\nline 2 \xD6\xD0"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("line 1\r\nline 2 中"));
+    EXPECT_TRUE(qtWindow.SetClipboardText(""));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
+}
+
+// Once the window goes, the message box that the Play's thread waits on closes, and each later
+// call from that thread touches nothing and returns at once with the empty result.
+TEST_F(QtWindowTest, OnceCancelledTheOpenBoxClosesAndCallsFromAnotherThreadTouchNothing)
+{
+    qtWindow.WriteEditText(Control::下载地址框, "kept");
+    const QString caption = window.ControlAs<QLabel>(Control::发布者)->text();
+    bool boxWasOpen = false;
+    bool closedByTheTest = false;
+    WhenModalOpens([&](QWidget* modal) {
+        boxWasOpen = qobject_cast<QMessageBox*>(modal) != nullptr;
+        cancellation.Cancel();
+        // A box that the cancel left open would hold the test up for good.
+        QTimer::singleShot(2'000, modal, [modal, &closedByTheTest] {
+            closedByTheTest = true;
+            modal->close();
+        });
+    });
+    std::atomic<bool> ended = false;
+    Text read = "not read";
+    std::thread play([&] {
+        qtWindow.ShowMessage(Utf8 {"网络错误"}, MessageStyle::Error);
+        read = qtWindow.ReadEditText(Control::下载地址框);
+        qtWindow.WriteEditText(Control::下载地址框, "written after the cancel");
+        qtWindow.WriteLabelCaption(Control::发布者, "written after the cancel");
+        ended = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&ended] { return ended.load(); }, 10'000));
+    cancellation.Cancel();
+    play.join();
+    QTest::qWait(50);
+
+    EXPECT_TRUE(boxWasOpen);
+    EXPECT_FALSE(closedByTheTest) << "the cancel closed the box";
+    EXPECT_EQ(read, Text());
+    EXPECT_EQ(qtWindow.ReadEditText(Control::下载地址框), "kept");
+    EXPECT_EQ(window.ControlAs<QLabel>(Control::发布者)->text(), caption);
+}
+
+} // namespace
