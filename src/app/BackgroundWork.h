@@ -35,7 +35,6 @@ public:
     BackgroundWork(const BackgroundWork&) = delete;
     BackgroundWork& operator=(const BackgroundWork&) = delete;
 
-    // While a Play or comment work runs, the window is busy.
     bool StartPlay(Job play) override;
     bool StartCommentWork(Job work) override;
     void StartAccountWork(Job work) override;

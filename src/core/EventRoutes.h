@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Form.h"
+
 // Where the handler of an event of the window runs.
 enum class HandlerLane {
     Window, // the window's thread
@@ -32,3 +34,21 @@ struct EventRoutes {
     EventRoute signInWanted;
     EventRoute signOutWanted;
 };
+
+// Calls `each(handler, route)` for each event of `events` with its route.
+template <class Each> void ForEachEvent(WindowEvents& events, const EventRoutes& routes, Each each)
+{
+    each(events.created, routes.created);
+    each(events.destroying, routes.destroying);
+    each(events.playClicked, routes.playClicked);
+    each(events.copyClicked, routes.copyClicked);
+    each(events.coverPressed, routes.coverPressed);
+    each(events.commentSelectionChanged, routes.commentSelectionChanged);
+    each(events.saveVideoWanted, routes.saveVideoWanted);
+    each(events.commentsEndReached, routes.commentsEndReached);
+    each(events.copyCommentsWanted, routes.copyCommentsWanted);
+    each(events.exportCommentsWanted, routes.exportCommentsWanted);
+    each(events.accountCheckWanted, routes.accountCheckWanted);
+    each(events.signInWanted, routes.signInWanted);
+    each(events.signOutWanted, routes.signOutWanted);
+}

@@ -130,26 +130,11 @@ struct Desktop::Parts {
         };
     }
 
-    template <class Handler> void Route(Handler& handler, const EventRoute& route)
-    {
-        handler = OnItsLane(route.lane, std::move(handler));
-    }
-
     void Bind(WindowEvents handlers, const EventRoutes& routes)
     {
-        Route(handlers.created, routes.created);
-        Route(handlers.destroying, routes.destroying);
-        Route(handlers.playClicked, routes.playClicked);
-        Route(handlers.copyClicked, routes.copyClicked);
-        Route(handlers.coverPressed, routes.coverPressed);
-        Route(handlers.commentSelectionChanged, routes.commentSelectionChanged);
-        Route(handlers.saveVideoWanted, routes.saveVideoWanted);
-        Route(handlers.commentsEndReached, routes.commentsEndReached);
-        Route(handlers.copyCommentsWanted, routes.copyCommentsWanted);
-        Route(handlers.exportCommentsWanted, routes.exportCommentsWanted);
-        Route(handlers.accountCheckWanted, routes.accountCheckWanted);
-        Route(handlers.signInWanted, routes.signInWanted);
-        Route(handlers.signOutWanted, routes.signOutWanted);
+        ForEachEvent(handlers, routes, [this](auto& handler, const EventRoute& route) {
+            handler = OnItsLane(route.lane, std::move(handler));
+        });
         events = handlers;
         window.Bind(handlers, routes);
     }

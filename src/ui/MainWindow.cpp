@@ -299,17 +299,8 @@ void MainWindow::Bind(const WindowEvents& events, const EventRoutes& routes)
 {
     routes_ = routes;
     events_ = events;
-    events_.playClicked = Wish(std::move(events_.playClicked), routes.playClicked);
-    events_.copyClicked = Wish(std::move(events_.copyClicked), routes.copyClicked);
-    events_.coverPressed = Wish(std::move(events_.coverPressed), routes.coverPressed);
-    events_.commentSelectionChanged
-        = Wish(std::move(events_.commentSelectionChanged), routes.commentSelectionChanged);
-    events_.saveVideoWanted = Wish(std::move(events_.saveVideoWanted), routes.saveVideoWanted);
-    events_.commentsEndReached = Wish(std::move(events_.commentsEndReached), routes.commentsEndReached);
-    events_.copyCommentsWanted = Wish(std::move(events_.copyCommentsWanted), routes.copyCommentsWanted);
-    events_.exportCommentsWanted = Wish(std::move(events_.exportCommentsWanted), routes.exportCommentsWanted);
-    events_.signInWanted = Wish(std::move(events_.signInWanted), routes.signInWanted);
-    events_.signOutWanted = Wish(std::move(events_.signOutWanted), routes.signOutWanted);
+    ForEachEvent(events_, routes,
+        [this](auto& handler, const EventRoute& route) { handler = Wish(std::move(handler), route); });
     EnableSaveVideo();
     if (auto* play = ControlAs<QPushButton>(Control::播放); play && events_.playClicked)
         bound_.push_back(connect(play, &QPushButton::clicked, this, [this] { AskForPlay(); }));
