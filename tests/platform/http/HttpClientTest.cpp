@@ -1,4 +1,5 @@
 #include "platform/http/HttpClient.h"
+#include "platform/http/HttpNetwork.h"
 
 #include "core/Trace.h"
 #include "support/DelayProxy.h"
@@ -221,6 +222,45 @@ TEST(HttpClient, AnAbortEndsTheTransferUnderWayAndRefusesLaterOnes)
     EXPECT_LT(std::chrono::steady_clock::now() - started, 60s) << "ended by the abort";
     closing.join();
     EXPECT_TRUE(client.Get(service.Url("/x")).body.empty());
+}
+
+// The network the features ask: an error status's body is the service's explanation for an API,
+// and no picture for a cover.
+TEST(HttpNetwork, GivesTheBodyOfAnErrorStatusOrNoneAsAsked)
+{
+    FakeService service({{"/gone", Answer({{"status", 404}, {"text", "{\"code\":-404}"}})},
+        {"/cover", Answer({{"text", "picture"}})}});
+    Cancellation cancellation;
+    HttpNetwork network(TrustingTheService(), cancellation);
+    const auto text = [](const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); };
+    EXPECT_EQ(text(network.HttpGet(service.Url("/gone"), ErrorStatus::KeepsTheBody)), "{\"code\":-404}");
+    EXPECT_EQ(text(network.HttpGet(service.Url("/gone"), ErrorStatus::GivesNoBody)), "");
+    EXPECT_EQ(text(network.HttpGet(service.Url("/cover"), ErrorStatus::GivesNoBody)), "picture");
+}
+
+// The window goes: the transfer under way ends at once, and nothing more is sent.
+TEST(HttpNetwork, TheCancelEndsTheTransferUnderWayAndRefusesLaterOnes)
+{
+    FakeService service({{"/hang", Answer({{"hang", true}})}, {"/x", Answer({{"text", "x"}})}});
+    Cancellation cancellation;
+    HttpNetwork network(PatientClient(), cancellation);
+    std::jthread closing([&cancellation] {
+        std::this_thread::sleep_for(300ms);
+        cancellation.Cancel();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(network.HttpGet(service.Url("/hang"), ErrorStatus::KeepsTheBody).empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 60s) << "ended by the cancel";
+    closing.join();
+
+    EXPECT_TRUE(network.HttpGet(service.Url("/x"), ErrorStatus::KeepsTheBody).empty());
+    WebRequest later;
+    later.url = service.Url("/x");
+    EXPECT_EQ(network.HttpGet(later).status, 0);
+    std::vector<std::string> targets;
+    for (const auto& request : service.Requests())
+        targets.push_back(request.target);
+    EXPECT_EQ(targets, std::vector<std::string> {"/hang"});
 }
 
 TEST(HttpClient, GivesUpOnAServerThatDoesNotAnswer)
