@@ -57,8 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::set<std::uint64_t> listedIds;
     const CommentPageAsker ask = [&](int page) {
         const std::size_t before = store.CommentTexts.size();
-        const CommentPage read = mainSite ? LoadMainSiteCommentPage(host, MainSiteState {}, store, page)
-                                          : LoadCommentPage(host, store, page);
+        const CommentPage read = mainSite
+            ? AppendComments(
+                host, store, LoadMainSiteCommentPage(host, MainSiteState {}, store.paging.videoId, page))
+            : LoadCommentPage(host, store, page);
         RequireParallel(store, host);
         Require(store.CommentTexts.size() == before + static_cast<std::size_t>(read.added));
         for (std::size_t index = before; index < store.facts.size(); ++index) {
