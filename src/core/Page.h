@@ -13,9 +13,9 @@
 // window is then shown from, in one place. Texts are in UTF-8.
 
 struct Comment {
-    std::string author;
-    std::string text; // as the service wrote it, line breaks and all
-    std::string avatar; // the address of the author's picture
+    std::string author = {};
+    std::string text = {}; // as the service wrote it, line breaks and all
+    std::string avatar = {}; // the address of the author's picture
     std::uint64_t id = 0; // the service's rpid; 0 when the answer gave none
     std::int64_t time = 0; // Unix seconds; 0 when the answer gave none
     std::int64_t likes = 0;
@@ -59,7 +59,7 @@ struct Moment {
 // The first page of comments that a Play asked for, and where the later pages are to be asked.
 struct FirstComments {
     CommentSource source = CommentSource::None;
-    std::string videoId; // the short video's id as typed, or the main site's av number
+    std::string videoId = {}; // the short video's id as typed, or the main site's av number
     // The list keeps the texts in UTF-8, else in the local code page as the short-video section
     // always has.
     bool keptInUtf8 = true;
@@ -69,10 +69,10 @@ struct FirstComments {
 
 // The captions of the details, as the window shows them.
 struct PageDetails {
-    std::string publisher; // "发布者：…"
-    std::string uploaded; // "上传时间：…"
-    std::string views; // "播放量：…"
-    std::string description;
+    std::string publisher = {}; // "发布者：…"
+    std::string uploaded = {}; // "上传时间：…"
+    std::string views = {}; // "播放量：…"
+    std::string description = {};
 };
 
 // What a Play found, and how far it got. A Play that reached a video first closes the player and

@@ -547,6 +547,25 @@ TEST(MainSitePlay, TooManyRequestsAgainPausesThatApiForLongerAtEachRefusal)
     EXPECT_EQ(site.Found().message, tooMany("1 分钟"));
 }
 
+// The retry waits out its pause before the list learns of the refusal, and the pages that the list
+// may ask for later count their pause from when that answer came.
+TEST(MainSitePlay, ACommentPageRefusedTwiceHoldsTheListBackFromWhenTheSecondRefusalCame)
+{
+    Site site;
+    site.host.AnswerWeb(Replies, Answer(Refused(-412)));
+    const std::int64_t pressed = site.host.UnixTime();
+    site.Play("BV117411r7R1");
+    ASSERT_TRUE(site.Found().comments);
+    EXPECT_EQ(site.Found().comments->page.outcome, CommentOutcome::TooManyRequests);
+    EXPECT_EQ(site.Found().comments->answered.unixTime, pressed + 3);
+    EXPECT_EQ(site.Found().message,
+        Utf8 {"请求过于频繁或被服务拦截，请稍后再试！\n1 分钟内不再向服务请求。"});
+
+    site.Show();
+    EXPECT_EQ(site.comments.paging.pausedUntil, pressed + 3 + 30);
+    EXPECT_EQ(site.host.ListStatus(), "请求过于频繁，请稍后再试（30 秒）");
+}
+
 TEST(MainSitePlay, AWaitCutShortByTheWindowGoingEndsThePlay)
 {
     Site site;
