@@ -45,7 +45,8 @@ void AppendPage(benchmark::State& state, CommentSource source, int page)
 {
     const bool mainSite = source == CommentSource::MainSite;
     FakeHost host;
-    host.AnswerWeb(mainSite ? MainSiteCommentRequest(AvNumber, page) : LocalToUtf8(ReplyRequestAddress(VideoId, page)),
+    host.AnswerWeb(
+        mainSite ? MainSiteCommentRequest(AvNumber, page) : LocalToUtf8(ReplyRequestAddress(VideoId, page)),
         Answered(RepliesAnswer(20, page, 500000)));
     const MainSiteState site;
     const CommentStore before = StoreHolding(static_cast<int>(state.range(0)), source);
@@ -55,16 +56,21 @@ void AppendPage(benchmark::State& state, CommentSource source, int page)
         store = before;
         host.RemoveAllRows(Control::超级列表框1);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(
-            mainSite ? LoadMainSiteCommentPage(host, site, store, page) : LoadCommentPage(host, store, page));
+        benchmark::DoNotOptimize(mainSite
+                ? AppendComments(host, store, LoadMainSiteCommentPage(host, site, store.paging.videoId, page))
+                : LoadCommentPage(host, store, page));
     }
 }
 
-BENCHMARK_CAPTURE(AppendPage, MainSiteFirstPage, CommentSource::MainSite, 1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(AppendPage, MainSiteFirstPage, CommentSource::MainSite, 1)
+    ->Arg(0)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(AppendPage, MainSitePageAfterManyComments, CommentSource::MainSite, 101)
     ->Arg(Listed)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(AppendPage, ShortVideoFirstPage, CommentSource::ShortVideo, 1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AppendPage, ShortVideoFirstPage, CommentSource::ShortVideo, 1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(AppendPage, ShortVideoPageAfterManyComments, CommentSource::ShortVideo, 101)
     ->Arg(Listed)
     ->Unit(benchmark::kMillisecond);
@@ -77,7 +83,8 @@ void ExportComments(benchmark::State& state, ExportFormat format)
         text += "，这一段写得很好, 还有 \"引号\" 和换行\n第二行";
     for (auto _ : state) {
         const std::vector<ExportedComment> comments = ExportedComments(store);
-        benchmark::DoNotOptimize(format == ExportFormat::Csv ? CommentsAsCsv(comments) : CommentsAsJson(comments));
+        benchmark::DoNotOptimize(
+            format == ExportFormat::Csv ? CommentsAsCsv(comments) : CommentsAsJson(comments));
     }
 }
 BENCHMARK_CAPTURE(ExportComments, Csv, ExportFormat::Csv)->Unit(benchmark::kMillisecond);

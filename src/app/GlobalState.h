@@ -5,12 +5,16 @@
 #include "mainsite/MainSitePlay.h"
 #include "mainsite/SignIn.h"
 
+#include <optional>
+
 // What the program keeps for the whole run.
 struct GlobalState {
     CommentStore comments;
     // The direct video address of the last successful detail lookup.
     Text CurrentPlayUrl;
     MainSiteState mainSite;
+    // The video file of the main site's last Play that found one.
+    std::optional<LastPlay> mainSiteFile;
     Account account;
 };
 

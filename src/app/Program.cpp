@@ -6,6 +6,7 @@
 #include "app/DesktopSession.h"
 #include "app/MainWindowForm.h"
 #include "app/Settings.h"
+#include "app/ShowPage.h"
 #include "comments/CommentExport.h"
 #include "comments/Comments.h"
 #include "core/Version.h"
@@ -75,7 +76,10 @@ void OnPlayClicked(Host& host, GlobalState& state)
         PlayShortVideo(host, state, address);
     } else {
         state.mainSite.session = state.account.Current();
-        PlayMainSitePage(host, state.mainSite, state.comments, pasted);
+        const MainSitePlay played = PlayMainSitePage(host, host, host, state.mainSite, pasted);
+        if (played.file)
+            state.mainSiteFile = played.file;
+        ShowPage(host, host, state.comments, played.page);
     }
 }
 
@@ -86,16 +90,16 @@ void OnSaveVideoWanted(Host& host, GlobalState& state)
     VideoToSave video;
     video.address = LocalToUtf8(host.ReadEditText(Control::下载地址框));
     video.naming.address = video.address;
-    const MainSiteState& site = state.mainSite;
-    const std::vector<std::string>& found = site.media.addresses;
-    if (std::find(found.begin(), found.end(), video.address) != found.end()) {
-        video.referrer = site.media.referrer;
-        video.userAgent = site.media.userAgent;
-        video.naming.title = site.mediaTitle;
-        video.naming.part = site.mediaPart;
-        video.freshAddress
-            = [&host, identity = site.identity, session = site.session, bvId = site.mediaBvId,
-                  cid = site.mediaCid] { return FreshFileAddress(host, identity, session, bvId, cid); };
+    const std::optional<LastPlay>& found = state.mainSiteFile;
+    if (found && std::ranges::find(found->media.addresses, video.address) != found->media.addresses.end()) {
+        video.referrer = found->media.referrer;
+        video.userAgent = found->media.userAgent;
+        video.naming.title = found->title;
+        video.naming.part = found->part;
+        video.freshAddress = [&host, identity = state.mainSite.identity, session = state.mainSite.session,
+                                 bvId = found->bvId, cid = found->cid] {
+            return FreshFileAddress(host, host, identity, session, bvId, cid);
+        };
     } else {
         video.referrer = LocalToUtf8(VideoPageSite);
         video.userAgent = ProgramUserAgent;
@@ -111,8 +115,10 @@ void OnCommentsEndReached(Host& host, GlobalState& state)
         state.mainSite.session = state.account.Current();
         if (state.mainSite.session.SignedIn())
             GoOnAfterSignIn(store);
-        LoadNextPage(host, store,
-            [&](int page) { return LoadMainSiteCommentPage(host, state.mainSite, store, page); });
+        LoadNextPage(host, store, [&](int page) {
+            return AppendComments(
+                host, store, LoadMainSiteCommentPage(host, state.mainSite, store.paging.videoId, page));
+        });
     } else {
         LoadNextPage(host, store, [&](int page) { return LoadCommentPage(host, store, page); });
     }

@@ -2,6 +2,7 @@
 
 #include "comments/CommentStore.h"
 
+#include "core/ServiceHosts.h"
 #include "mainsite/Addresses.h"
 #include "mainsite/ServiceAnswers.h"
 
@@ -24,6 +25,51 @@ std::int64_t TimeIn(const json& file, const char* name)
 }
 
 } // namespace
+
+const std::string DeviceIdRequest = ApiSite + "/x/frontend/finger/spi";
+const std::string SigningKeyRequest = ApiSite + "/x/web-interface/nav";
+
+Identity KeptIdentity(Files& files)
+{
+    const std::optional<Bytes> file = files.ReadCacheFile(IdentityFileName);
+    return file ? ReadIdentity(*file) : Identity();
+}
+
+Identity FreshIdentity(Network& network, Files& files, const Identity& identity, const Session& session,
+    std::int64_t now, bool renewAll)
+{
+    std::vector<WebRequest> requests;
+    for (const std::string& url : {DeviceIdRequest, SigningKeyRequest}) {
+        const bool stale = url == DeviceIdRequest ? !identity.HasCookies() : !identity.HasFreshKeys(now);
+        if (renewAll || stale)
+            requests.push_back({url, HeaderFieldsFor(url, identity, session)});
+    }
+    if (requests.empty())
+        return identity;
+    Identity renewed = identity;
+    bool changed = false;
+    network.HttpGetSideBySide(requests, [&](std::size_t index, WebAnswer web) {
+        const ServiceAnswer answer = ReadServiceAnswer(web);
+        if (answer.status != 200)
+            return;
+        if (requests[index].url == DeviceIdRequest) {
+            if (const std::optional<DeviceIds> ids = ReadDeviceIds(answer.data); ids && answer.code == 0) {
+                renewed.buvid3 = ids->buvid3;
+                renewed.buvid4 = ids->buvid4;
+                renewed.handedOutAt = now;
+                changed = true;
+            }
+        } else if (const std::optional<SigningKeys> keys = ReadSigningKeys(answer.data)) {
+            renewed.imageKey = keys->imageKey;
+            renewed.subKey = keys->subKey;
+            renewed.keysTakenAt = now;
+            changed = true;
+        }
+    });
+    if (changed)
+        files.WriteCacheFile(IdentityFileName, IdentityFile(renewed));
+    return renewed;
+}
 
 Identity ReadIdentity(const Bytes& file)
 {

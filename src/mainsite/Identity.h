@@ -1,6 +1,7 @@
 #pragma once
 
-#include "core/Host.h"
+#include "core/Files.h"
+#include "core/Network.h"
 #include "mainsite/Session.h"
 
 #include <cstdint>
@@ -39,6 +40,19 @@ struct Identity {
 // gives none.
 Identity ReadIdentity(const Bytes& file);
 Bytes IdentityFile(const Identity& identity);
+
+// The requests for the device ids and for the signing keys.
+extern const std::string DeviceIdRequest;
+extern const std::string SigningKeyRequest;
+
+// The identity kept in the cache file; none when there is no file.
+Identity KeptIdentity(Files& files);
+
+// `identity` with the device ids and the signing keys that are missing or stale at `now` (all of
+// them when `renewAll`) asked for side by side; what the service handed out replaces them, and
+// the cache file keeps it.
+Identity FreshIdentity(Network& network, Files& files, const Identity& identity, const Session& session,
+    std::int64_t now, bool renewAll);
 
 // The header fields of a request for `url`: the user agent and the referrer always; the origin
 // and the cookies, the device's and the signed-in session's, only to the main site itself over

@@ -1,6 +1,7 @@
 // Where the comment list stands among a video's pages: when the next page is asked for, and what
 // the line below the list says, for pages that the test scripts.
 #include "comments/CommentPages.h"
+#include "platform/conversion/TextConversion.h"
 #include "support/FakeHost.h"
 
 #include <gmock/gmock.h>
@@ -24,10 +25,13 @@ public:
     {
         store.paging.source = CommentSource::MainSite;
         Add(first.added);
-        FollowFirstPage(host, store, first);
+        FollowFirstPage(host, store, first, {host.UnixTime(), host.SteadyTime()});
     }
 
-    void Next() { LoadNextPage(host, store, [this](int page) { return Answer(page); }); }
+    void Next()
+    {
+        LoadNextPage(host, store, [this](int page) { return Answer(page); });
+    }
 
     CommentPage Answer(int page)
     {
@@ -201,6 +205,64 @@ TEST_F(Pages, AreNeverAskedForWithoutAPlay)
     scripted = {Brought(20)};
     Next();
     EXPECT_THAT(asked, IsEmpty());
+}
+
+// The one way rows are appended for both sections: each comment once, the first column as the
+// service numbers it or else the row's position, the text on one line, and the store's arrays in
+// the store's own encoding.
+TEST(AppendComments, ListsEachNewCommentOnceInTheStoresEncoding)
+{
+    for (const bool inUtf8 : {true, false}) {
+        SCOPED_TRACE(inUtf8);
+        FakeHost host;
+        CommentStore store;
+        store.inUtf8 = inUtf8;
+        const CommentsFound page {.outcome = Outcome::Comments,
+            .comments = {{.author = "甲",
+                             .text = "置顶\n的话",
+                             .avatar = "a1",
+                             .id = 7,
+                             .time = 9,
+                             .likes = 2,
+                             .pinned = true},
+                {.author = "乙", .text = "第二条", .avatar = "a2", .id = 8},
+                {.author = "甲", .text = "again", .avatar = "a1", .id = 7},
+                {.author = "丙", .text = "无号", .id = 0},
+                {.author = "丁", .text = "也无号", .id = 0, .floor = "12楼"}},
+            .total = 40};
+        const CommentPage brought = AppendComments(host, store, page);
+
+        EXPECT_EQ(brought.outcome, Outcome::Comments);
+        EXPECT_EQ(brought.added, 4);
+        EXPECT_EQ(brought.total, 40);
+        const auto kept = [inUtf8](const char* utf8) { return inUtf8 ? Text(utf8) : Local(utf8); };
+        EXPECT_THAT(host.Rows(),
+            ElementsAre(ElementsAre("1 置顶", "置顶 的话"), ElementsAre("2", "第二条"),
+                ElementsAre("3", "无号"), ElementsAre("12楼", "也无号")));
+        EXPECT_THAT(store.CommentTexts,
+            ElementsAre(kept("置顶\n的话"), kept("第二条"), kept("无号"), kept("也无号")));
+        EXPECT_THAT(store.CommentAuthors, ElementsAre(kept("甲"), kept("乙"), kept("丙"), kept("丁")));
+        EXPECT_THAT(store.CommentAvatars, ElementsAre("a1", "a2", "", ""));
+        ASSERT_EQ(store.facts.size(), 4u);
+        EXPECT_EQ(store.facts[0].floor, kept("1 置顶"));
+        EXPECT_EQ(store.facts[0].time, 9);
+        EXPECT_EQ(store.facts[0].likes, 2);
+        EXPECT_EQ(store.facts[3].floor, kept("12楼"));
+
+        // A later page leaves out what the list holds, and goes on counting positions.
+        const CommentPage later = AppendComments(host, store,
+            {.outcome = Outcome::Comments, .comments = {{.text = "old", .id = 8}, {.text = "new", .id = 9}}});
+        EXPECT_EQ(later.added, 1);
+        EXPECT_THAT(host.Rows().back(), ElementsAre("5", "new"));
+    }
+}
+
+TEST_F(Pages, APauseThatTheFirstPageAsksForCountsFromWhenItCame)
+{
+    host.SetUnixTime(1'000'000);
+    store.paging.source = CommentSource::MainSite;
+    FollowFirstPage(host, store, {.outcome = Outcome::TooManyRequests}, {.unixTime = 2'000'000});
+    EXPECT_EQ(store.paging.pausedUntil, 2'000'030);
 }
 
 TEST(PageOfZeros, IsAPageWithoutRepliesWhoseCountsAreNothing)

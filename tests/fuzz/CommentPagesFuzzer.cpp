@@ -32,7 +32,8 @@ WebAnswer AnswerOf(FuzzInput& input)
 void RequireParallel(const CommentStore& store, FakeHost& host)
 {
     const std::size_t rows = store.CommentTexts.size();
-    Require(store.CommentAuthors.size() == rows && store.CommentAvatars.size() == rows && store.facts.size() == rows);
+    Require(store.CommentAuthors.size() == rows && store.CommentAvatars.size() == rows
+        && store.facts.size() == rows);
     Require(host.Rows().size() == rows);
 }
 
@@ -56,8 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::set<std::uint64_t> listedIds;
     const CommentPageAsker ask = [&](int page) {
         const std::size_t before = store.CommentTexts.size();
-        const CommentPage read = mainSite ? LoadMainSiteCommentPage(host, MainSiteState {}, store, page)
-                                          : LoadCommentPage(host, store, page);
+        const CommentPage read = mainSite
+            ? AppendComments(
+                host, store, LoadMainSiteCommentPage(host, MainSiteState {}, store.paging.videoId, page))
+            : LoadCommentPage(host, store, page);
         RequireParallel(store, host);
         Require(store.CommentTexts.size() == before + static_cast<std::size_t>(read.added));
         for (std::size_t index = before; index < store.facts.size(); ++index) {
@@ -66,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         return read;
     };
-    FollowFirstPage(host, store, ask(1));
+    const CommentPage first = ask(1);
+    FollowFirstPage(host, store, first, {host.UnixTime(), host.SteadyTime()});
     for (int scroll = 1; scroll < pages; ++scroll) {
         Require(store.paging.pausedUntil - host.UnixTime() <= 600);
         host.SetUnixTime(host.UnixTime() + 10 * std::abs(input.SmallNumber()));

@@ -1,6 +1,7 @@
 // A main-site Play of the page found in any pasted text, with any kept identity and answers
 // through the fake Host.
 #include "FuzzInput.h"
+#include "app/ShowPage.h"
 #include "mainsite/MainSitePlay.h"
 #include "support/FakeHost.h"
 
@@ -44,8 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     MainSiteState site;
     CommentStore comments;
-    PlayMainSitePage(host, site, comments, FindPastedAddress(pasted));
-    PlayMainSitePage(host, site, comments, ReadPastedAddress("https://b23.tv/fuzz"));
+    for (const PastedAddress& address :
+        {FindPastedAddress(pasted), ReadPastedAddress("https://b23.tv/fuzz")}) {
+        const MainSitePlay played = PlayMainSitePage(host, host, host, site, address);
+        Require(!played.file || played.file->media == played.page.media);
+        ShowPage(host, host, comments, played.page);
+    }
 
     Require(host.Messages().size() <= 2);
     for (const WebRequest& request : host.WebRequests()) {

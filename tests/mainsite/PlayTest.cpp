@@ -1,5 +1,6 @@
 #include "mainsite/MainSitePlay.h"
 
+#include "app/ShowPage.h"
 #include "comments/Comments.h"
 #include "mainsite/Signing.h"
 #include "support/Answers.h"
@@ -80,6 +81,7 @@ const std::string Comments = R"({"code":0,"data":{"page":{"num":1,"count":3},
 struct Site {
     FakeHost host;
     MainSiteState state;
+    MainSitePlay played;
     CommentStore comments;
 
     Site()
@@ -94,8 +96,13 @@ struct Site {
 
     void Play(const std::string& address)
     {
-        PlayMainSitePage(host, state, comments, ReadPastedAddress(address));
+        played = PlayMainSitePage(host, host, host, state, ReadPastedAddress(address));
     }
+    const FoundPage& Found() const { return played.page; }
+    const PageDetails& FoundDetails() const { return played.page.details.value(); }
+    const std::vector<Comment>& FoundComments() const { return played.page.comments.value().page.comments; }
+    // The found page as the window shows it.
+    void Show() { ShowPage(host, host, comments, played.page); }
 
     std::vector<std::string> Urls() const { return host.WebRequestUrls(); }
     long Count(const std::string& path) const
@@ -119,10 +126,58 @@ struct Site {
     }
 };
 
-TEST(MainSitePlay, ShowsTheVideoInTheControlsTheShortVideoPlayWrites)
+TEST(MainSitePlay, FindsWhatTheShortVideoPlayShows)
 {
     Site site;
     site.Play("https://www.bilibili.com/video/BV117411r7R1/?spm_id_from=333.1007&t=30");
+
+    const FoundPage& found = site.Found();
+    EXPECT_EQ(found.message, std::nullopt);
+    EXPECT_TRUE(found.reachedAVideo);
+    EXPECT_EQ(site.FoundDetails().publisher, "发布者：陈楒潼桶桶桶");
+    EXPECT_EQ(site.FoundDetails().uploaded, "上传时间：2020-01-30");
+    EXPECT_EQ(site.FoundDetails().views, "播放量：2404179");
+    EXPECT_EQ(site.FoundDetails().description, "当我给拜年祭的快板加了电音配乐😀\n第一行\n第二行");
+    EXPECT_EQ(found.fileAddress, "https://upos-sz-mirrorcos.bilivideo.com/upgcxcode/v.mp4?a=1&b=2");
+    EXPECT_EQ(found.cover, B("JPEG"));
+
+    EXPECT_THAT(found.media.addresses,
+        ElementsAre("https://upos-sz-mirrorcos.bilivideo.com/upgcxcode/v.mp4?a=1&b=2",
+            "https://cn-gddg-ct-01-01.bilivideo.com/upgcxcode/v.mp4",
+            "https://xy1x2x3x4xy.mcdn.bilivideo.cn:4483/upgcxcode/v.mp4?deadline=1"));
+    EXPECT_EQ(found.media.referrer, "https://www.bilibili.com/");
+    EXPECT_EQ(found.media.userAgent, BrowserUserAgent);
+    EXPECT_EQ(found.media.startSeconds, 30);
+    ASSERT_TRUE(site.played.file);
+    EXPECT_EQ(site.played.file->media, found.media);
+    EXPECT_EQ(site.played.file->bvId, "BV117411r7R1");
+    EXPECT_EQ(site.played.file->cid, 146044693u);
+    EXPECT_EQ(site.played.file->part, 0);
+
+    ASSERT_TRUE(found.comments);
+    EXPECT_EQ(found.comments->source, CommentSource::MainSite);
+    EXPECT_EQ(found.comments->videoId, "85440373");
+    EXPECT_TRUE(found.comments->keptInUtf8);
+    EXPECT_EQ(found.comments->page.outcome, CommentOutcome::Comments);
+    EXPECT_EQ(found.comments->page.total, 3);
+    std::vector<std::string> texts, authors, avatars;
+    for (const Comment& comment : site.FoundComments()) {
+        texts.push_back(comment.text);
+        authors.push_back(comment.author);
+        avatars.push_back(comment.avatar);
+    }
+    EXPECT_THAT(texts, ElementsAre("置顶的话", "第一条\n换行", "第二条"));
+    EXPECT_THAT(authors, ElementsAre("UP", "甲", "乙"));
+    EXPECT_THAT(avatars, ElementsAre("a0", "a1", "a2"));
+    EXPECT_TRUE(site.FoundComments()[0].pinned);
+    EXPECT_FALSE(site.FoundComments()[1].pinned);
+}
+
+TEST(MainSitePlay, IsShownInTheControlsTheShortVideoPlayWrites)
+{
+    Site site;
+    site.Play("https://www.bilibili.com/video/BV117411r7R1/?spm_id_from=333.1007&t=30");
+    site.Show();
 
     const FakeHost& host = site.host;
     EXPECT_THAT(host.Messages(), IsEmpty());
@@ -138,15 +193,7 @@ TEST(MainSitePlay, ShowsTheVideoInTheControlsTheShortVideoPlayWrites)
         EXPECT_TRUE(host.WrittenInUtf8().contains(control)) << ControlName(control);
 
     ASSERT_EQ(host.PlayerMedia().size(), 1u);
-    const MediaRequest& media = host.PlayerMedia().front();
-    EXPECT_THAT(media.addresses,
-        ElementsAre("https://upos-sz-mirrorcos.bilivideo.com/upgcxcode/v.mp4?a=1&b=2",
-            "https://cn-gddg-ct-01-01.bilivideo.com/upgcxcode/v.mp4",
-            "https://xy1x2x3x4xy.mcdn.bilivideo.cn:4483/upgcxcode/v.mp4?deadline=1"));
-    EXPECT_EQ(media.referrer, "https://www.bilibili.com/");
-    EXPECT_EQ(media.userAgent, BrowserUserAgent);
-    EXPECT_EQ(media.startSeconds, 30);
-    EXPECT_EQ(site.state.media, media);
+    EXPECT_EQ(host.PlayerMedia().front(), site.Found().media);
     EXPECT_EQ(host.PlayerCalls().front(), "close");
 
     ASSERT_EQ(host.Rows().size(), 3u);
@@ -157,6 +204,8 @@ TEST(MainSitePlay, ShowsTheVideoInTheControlsTheShortVideoPlayWrites)
     EXPECT_THAT(site.comments.CommentTexts, ElementsAre("置顶的话", "第一条\n换行", "第二条"));
     EXPECT_THAT(site.comments.CommentAuthors, ElementsAre("UP", "甲", "乙"));
     EXPECT_THAT(site.comments.CommentAvatars, ElementsAre("a0", "a1", "a2"));
+    EXPECT_EQ(site.comments.paging.source, CommentSource::MainSite);
+    EXPECT_EQ(site.comments.paging.videoId, "85440373");
 }
 
 TEST(MainSitePlay, AsksForTheDetailsFirstThenForTheFileTheCommentsAndTheCoverSideBySide)
@@ -185,18 +234,18 @@ TEST(MainSitePlay, AnAvPageIsAskedForByItsNumber)
     Site site;
     site.Play("https://www.bilibili.com/video/av85440373");
     EXPECT_EQ(site.Urls()[2], View + "?aid=85440373");
-    EXPECT_THAT(site.host.Messages(), IsEmpty());
+    EXPECT_EQ(site.Found().message, std::nullopt);
 }
 
-TEST(MainSitePlay, ShowsWhateverArrivesFirstOfTheSideBySideAnswers)
+TEST(MainSitePlay, TakesTheSideBySideAnswersInWhicheverOrderTheyArrive)
 {
     Site site;
     site.host.AnswerSideBySideInReverse();
     site.Play("BV117411r7R1");
-    EXPECT_EQ(site.host.PictureOf(Control::封面), B("JPEG"));
-    EXPECT_EQ(site.host.Rows().size(), 3u);
-    EXPECT_EQ(site.host.PlayerMedia().size(), 1u);
-    EXPECT_THAT(site.host.Messages(), IsEmpty());
+    EXPECT_EQ(site.Found().cover, B("JPEG"));
+    EXPECT_EQ(site.FoundComments().size(), 3u);
+    EXPECT_EQ(site.Found().media.addresses.size(), 3u);
+    EXPECT_EQ(site.Found().message, std::nullopt);
 }
 
 TEST(MainSitePlay, SendsItsIdentityToTheSiteAloneAndKeepsItForTheNextPlays)
@@ -253,7 +302,7 @@ TEST(MainSitePlay, APlayGoesOnWithoutCookiesWhenTheServiceHandsOutNone)
     site.host.AnswerWeb(DeviceIdRequest, Answer(R"({"code":0,"data":{"b_3":"x; y","b_4":"z"}})"));
     site.Play("BV117411r7R1");
     EXPECT_THAT(site.HeadersOf(View), Not(testing::Contains(HasSubstr("Cookie"))));
-    EXPECT_THAT(site.host.Messages(), IsEmpty());
+    EXPECT_EQ(site.Found().message, std::nullopt);
 }
 
 // Every character of a cookie-octet may stand in an id; one that would end or split the Cookie
@@ -320,11 +369,11 @@ TEST(MainSitePlay, NumbersFromTheServiceAreReadWithinTheirRange)
             Answer(R"({"code":0,"data":{"page":{"num":1,"count":1},"replies":[{"rpid":1,"ctime":)" + n
                 + R"(,"like":)" + n + R"(,"content":{"message":"m"}}]}})"));
         site.Play("BV117411r7R1");
-        EXPECT_THAT(site.host.Messages(), IsEmpty());
-        EXPECT_EQ(site.host.Caption(Control::上传时间), std::string("上传时间：") + c.date);
-        ASSERT_EQ(site.comments.facts.size(), 1u);
-        EXPECT_EQ(site.comments.facts[0].time, c.time);
-        EXPECT_EQ(site.comments.facts[0].likes, c.likes);
+        EXPECT_EQ(site.Found().message, std::nullopt);
+        EXPECT_EQ(site.FoundDetails().uploaded, std::string("上传时间：") + c.date);
+        ASSERT_EQ(site.FoundComments().size(), 1u);
+        EXPECT_EQ(site.FoundComments()[0].time, c.time);
+        EXPECT_EQ(site.FoundComments()[0].likes, c.likes);
 
         Site av;
         av.host.AnswerWeb(View,
@@ -333,8 +382,7 @@ TEST(MainSitePlay, NumbersFromTheServiceAreReadWithinTheirRange)
         if (c.isAvNumber) {
             EXPECT_THAT(av.Urls(), testing::Contains(Replies + "?type=1&pn=1&oid=" + n + "&sort=1"));
         } else {
-            EXPECT_THAT(av.host.Messages(),
-                ElementsAre(Message {"未知 / 其他错误！", MessageStyle::Error, Encoding::Utf8}));
+            EXPECT_EQ(av.Found().message, Utf8 {"未知 / 其他错误！"});
         }
     }
 }
@@ -344,16 +392,15 @@ TEST(MainSitePlay, APartOfAVideoOfSeveralPartsIsNamedInTheDescriptionAndAskedFor
     Site site;
     site.host.AnswerWeb(View, Answer(Details(TwoParts, "-")));
     site.Play("https://www.bilibili.com/video/BV117411r7R1?p=2");
-    EXPECT_EQ(site.host.Caption(Control::描述), "当我给拜年祭的快板加了电音配乐😀\nP2 下集");
+    EXPECT_EQ(site.FoundDetails().description, "当我给拜年祭的快板加了电音配乐😀\nP2 下集");
     const std::vector<std::string> urls = site.Urls();
     EXPECT_THAT(urls[3], HasSubstr("cid=22&"));
 
     Site missing;
     missing.host.AnswerWeb(View, Answer(Details(TwoParts)));
     missing.Play("https://www.bilibili.com/video/BV117411r7R1?p=3");
-    EXPECT_THAT(missing.host.Messages(),
-        ElementsAre(Message {"该视频没有第 3 P！", MessageStyle::Error, Encoding::Utf8}));
-    EXPECT_EQ(missing.host.Caption(Control::描述), "");
+    EXPECT_EQ(missing.Found().message, Utf8 {"该视频没有第 3 P！"});
+    EXPECT_EQ(missing.Found().details, std::nullopt);
 }
 
 struct RefusalCase {
@@ -391,13 +438,13 @@ TEST(MainSitePlay, ADetailsRefusalIsOneMessageInTheUsersWordsAndTheWindowStaysAs
         Site site;
         site.host.AnswerWeb(View, c.answer);
         site.Play("BV117411r7R1");
-        EXPECT_THAT(
-            site.host.Messages(), ElementsAre(Message {c.shown, MessageStyle::Error, Encoding::Utf8}));
-        for (Control control : {Control::发布者, Control::上传时间, Control::播放量, Control::描述})
-            EXPECT_EQ(site.host.Caption(control), "");
-        EXPECT_EQ(site.host.EditText(Control::下载地址框), "");
-        EXPECT_EQ(site.host.PictureOf(Control::封面), std::nullopt);
-        EXPECT_THAT(site.host.PlayerMedia(), IsEmpty());
+        EXPECT_EQ(site.Found().message, Utf8 {c.shown});
+        EXPECT_TRUE(site.Found().reachedAVideo);
+        EXPECT_EQ(site.Found().details, std::nullopt);
+        EXPECT_EQ(site.Found().fileAddress, std::nullopt);
+        EXPECT_EQ(site.Found().cover, std::nullopt);
+        EXPECT_THAT(site.Found().media.addresses, IsEmpty());
+        EXPECT_EQ(site.Found().comments, std::nullopt);
         EXPECT_THAT(site.Paths(), Not(testing::Contains(FileApi)));
         EXPECT_THAT(site.host.Waits(), IsEmpty());
     }
@@ -411,12 +458,14 @@ TEST(MainSitePlay, AFileAddressRefusalIsOneMessageAndLeavesNoAddressOfAnotherVid
         site.host.AnswerWeb(FileApi, c.answer);
         site.host.TypeInto(Control::下载地址框, "https://earlier.example/v.mp4");
         site.Play("BV117411r7R1");
-        EXPECT_THAT(
-            site.host.Messages(), ElementsAre(Message {c.shown, MessageStyle::Error, Encoding::Utf8}));
+        EXPECT_EQ(site.Found().message, Utf8 {c.shown});
+        EXPECT_EQ(site.Found().fileAddress, "");
+        EXPECT_THAT(site.Found().media.addresses, IsEmpty());
+        EXPECT_EQ(site.played.file, std::nullopt);
+        EXPECT_EQ(site.FoundDetails().publisher, "发布者：陈楒潼桶桶桶");
+        EXPECT_EQ(site.FoundComments().size(), 3u);
+        site.Show();
         EXPECT_EQ(site.host.EditText(Control::下载地址框), "");
-        EXPECT_THAT(site.host.PlayerMedia(), IsEmpty());
-        EXPECT_EQ(site.host.Caption(Control::发布者), "发布者：陈楒潼桶桶桶");
-        EXPECT_EQ(site.host.Rows().size(), 3u);
     }
 }
 
@@ -427,9 +476,10 @@ TEST(MainSitePlay, CommentsThatCannotBeHadLeaveTheListEmptyWithoutAMessage)
         Site site;
         site.host.AnswerWeb(Replies, answer);
         site.Play("BV117411r7R1");
-        EXPECT_THAT(site.host.Rows(), IsEmpty());
-        EXPECT_THAT(site.host.Messages(), IsEmpty());
-        EXPECT_EQ(site.host.PlayerMedia().size(), 1u);
+        ASSERT_TRUE(site.Found().comments);
+        EXPECT_THAT(site.FoundComments(), IsEmpty());
+        EXPECT_EQ(site.Found().message, std::nullopt);
+        EXPECT_EQ(site.Found().media.addresses.size(), 3u);
     }
 }
 
@@ -455,8 +505,8 @@ TEST(MainSitePlay, TooManyRequestsIsRetriedOnceAfterAPauseWithANewIdentity)
         EXPECT_THAT(viewCookies,
             ElementsAre("Cookie: buvid3=" + DeviceId3 + "; buvid4=" + DeviceId4,
                 "Cookie: buvid3=" + RenewedDeviceId3 + "; buvid4=" + RenewedDeviceId4));
-        EXPECT_THAT(site.host.Messages(), IsEmpty());
-        EXPECT_EQ(site.host.Caption(Control::发布者), "发布者：陈楒潼桶桶桶");
+        EXPECT_EQ(site.Found().message, std::nullopt);
+        EXPECT_EQ(site.FoundDetails().publisher, "发布者：陈楒潼桶桶桶");
     }
 }
 
@@ -465,13 +515,12 @@ TEST(MainSitePlay, TooManyRequestsAgainPausesThatApiForLongerAtEachRefusal)
     Site site;
     site.host.AnswerWeb(View, Answer(Refused(-412)));
     const auto tooMany = [](const char* howLong) {
-        return Message {
-            std::string("请求过于频繁或被服务拦截，请稍后再试！\n") + howLong + "内不再向服务请求。",
-            MessageStyle::Error, Encoding::Utf8};
+        return Utf8 {
+            std::string("请求过于频繁或被服务拦截，请稍后再试！\n") + howLong + "内不再向服务请求。"};
     };
 
     site.Play("BV117411r7R1");
-    EXPECT_THAT(site.host.Messages(), ElementsAre(tooMany("1 分钟")));
+    EXPECT_EQ(site.Found().message, tooMany("1 分钟"));
     EXPECT_EQ(site.Count(View), 2);
 
     // Within the pause nothing is asked of that API.
@@ -479,13 +528,13 @@ TEST(MainSitePlay, TooManyRequestsAgainPausesThatApiForLongerAtEachRefusal)
     site.host.SetUnixTime(site.host.UnixTime() + 30);
     site.Play("BV117411r7R1");
     EXPECT_EQ(site.Urls().size(), asked);
-    EXPECT_EQ(site.host.Messages().back(), tooMany("30 秒"));
+    EXPECT_EQ(site.Found().message, tooMany("30 秒"));
 
     // After it, a further refusal doubles the pause, up to ten minutes.
     for (const char* howLong : {"2 分钟", "4 分钟", "8 分钟", "10 分钟", "10 分钟"}) {
         site.host.SetUnixTime(site.host.UnixTime() + 600);
         site.Play("BV117411r7R1");
-        EXPECT_EQ(site.host.Messages().back(), tooMany(howLong));
+        EXPECT_EQ(site.Found().message, tooMany(howLong));
     }
 
     // An answer ends the pauses.
@@ -495,7 +544,26 @@ TEST(MainSitePlay, TooManyRequestsAgainPausesThatApiForLongerAtEachRefusal)
     site.host.AnswerWeb(View, Answer(Refused(-412)));
     site.host.SetUnixTime(site.host.UnixTime() + 1);
     site.Play("BV117411r7R1");
-    EXPECT_EQ(site.host.Messages().back(), tooMany("1 分钟"));
+    EXPECT_EQ(site.Found().message, tooMany("1 分钟"));
+}
+
+// The retry waits out its pause before the list learns of the refusal, and the pages that the list
+// may ask for later count their pause from when that answer came.
+TEST(MainSitePlay, ACommentPageRefusedTwiceHoldsTheListBackFromWhenTheSecondRefusalCame)
+{
+    Site site;
+    site.host.AnswerWeb(Replies, Answer(Refused(-412)));
+    const std::int64_t pressed = site.host.UnixTime();
+    site.Play("BV117411r7R1");
+    ASSERT_TRUE(site.Found().comments);
+    EXPECT_EQ(site.Found().comments->page.outcome, CommentOutcome::TooManyRequests);
+    EXPECT_EQ(site.Found().comments->answered.unixTime, pressed + 3);
+    EXPECT_EQ(site.Found().message,
+        Utf8 {"请求过于频繁或被服务拦截，请稍后再试！\n1 分钟内不再向服务请求。"});
+
+    site.Show();
+    EXPECT_EQ(site.comments.paging.pausedUntil, pressed + 3 + 30);
+    EXPECT_EQ(site.host.ListStatus(), "请求过于频繁，请稍后再试（30 秒）");
 }
 
 TEST(MainSitePlay, AWaitCutShortByTheWindowGoingEndsThePlay)
@@ -505,7 +573,7 @@ TEST(MainSitePlay, AWaitCutShortByTheWindowGoingEndsThePlay)
     site.host.CancelWaits();
     site.Play("BV117411r7R1");
     EXPECT_EQ(site.Count(View), 1);
-    EXPECT_THAT(site.host.Messages(), IsEmpty());
+    EXPECT_EQ(site.Found().message, std::nullopt);
 }
 
 TEST(MainSitePlay, SeriesFilmsAndCoursesAreRefusedWithoutARequest)
@@ -514,10 +582,10 @@ TEST(MainSitePlay, SeriesFilmsAndCoursesAreRefusedWithoutARequest)
         {"https://www.bilibili.com/bangumi/play/ep1", "https://www.bilibili.com/cheese/play/ep2"}) {
         Site site;
         site.Play(address);
-        EXPECT_THAT(site.host.Messages(),
-            ElementsAre(Message {"暂不支持番剧、影视和课程页面，请换一个视频页面的地址！",
-                MessageStyle::Error, Encoding::Utf8}));
+        EXPECT_EQ(site.Found().message, Utf8 {"暂不支持番剧、影视和课程页面，请换一个视频页面的地址！"});
+        EXPECT_FALSE(site.Found().reachedAVideo);
         EXPECT_THAT(site.Urls(), IsEmpty());
+        site.Show();
         EXPECT_FALSE(site.host.WroteAnyControl());
         EXPECT_THAT(site.host.PlayerCalls(), IsEmpty());
     }
@@ -535,8 +603,8 @@ TEST(MainSitePlay, AShortLinkIsFollowedToTheServicesOwnPagesWithoutFollowingRedi
             {std::string("https://b23.tv/pigt3PQ"), std::string("https://bili2233.cn/BV117411r7R1"), View}));
     EXPECT_FALSE(site.host.WebRequests()[0].followRedirects);
     EXPECT_THAT(site.host.WebRequests()[0].headers, Not(testing::Contains(HasSubstr("Cookie"))));
-    EXPECT_THAT(site.host.Messages(), IsEmpty());
-    EXPECT_EQ(site.host.PlayerMedia().at(0).startSeconds, 7);
+    EXPECT_EQ(site.Found().message, std::nullopt);
+    EXPECT_EQ(site.Found().media.startSeconds, 7);
 }
 
 TEST(MainSitePlay, AShortLinkThatLeadsAnywhereElseIsRefusedWithAMessage)
@@ -566,8 +634,7 @@ TEST(MainSitePlay, AShortLinkThatLeadsAnywhereElseIsRefusedWithAMessage)
         for (const auto& [address, answer] : c.answers)
             site.host.AnswerWeb(address, answer);
         site.Play(link);
-        EXPECT_THAT(
-            site.host.Messages(), ElementsAre(Message {c.shown, MessageStyle::Error, Encoding::Utf8}));
+        EXPECT_EQ(site.Found().message, Utf8 {c.shown});
         EXPECT_THAT(site.Paths(), Not(testing::Contains(View)));
         EXPECT_LE(site.Urls().size(), 3u);
     }
@@ -577,6 +644,7 @@ TEST(MainSitePlay, ASelectedCommentShowsItsAuthorAndItsTextWithItsLineBreaks)
 {
     Site site;
     site.Play("BV117411r7R1");
+    site.Show();
     site.host.SelectRows({1});
     OnCommentSelection(site.host, site.comments);
     EXPECT_EQ(site.host.RowDetails().at(1), "甲：\r\n第一条\n换行");
@@ -587,14 +655,14 @@ TEST(MainSitePlay, ACoverThatIsNoPictureOrNoWebAddressLeavesTheCoverEmpty)
     Site site;
     site.host.AnswerWeb(CoverUrl, Answer("missing", 404));
     site.Play("BV117411r7R1");
-    EXPECT_EQ(site.host.PictureOf(Control::封面), Bytes());
+    EXPECT_EQ(site.Found().cover, Bytes());
 
     Site other;
     other.host.AnswerWeb(View,
         Answer(
             R"({"code":0,"data":{"bvid":"BV117411r7R1","aid":85440373,"cid":5,"pic":"file:///etc/passwd"}})"));
     other.Play("BV117411r7R1");
-    EXPECT_EQ(other.host.PictureOf(Control::封面), Bytes());
+    EXPECT_EQ(other.Found().cover, Bytes());
     EXPECT_THAT(other.Paths(), Not(testing::Contains(HasSubstr("file:"))));
 }
 
@@ -606,8 +674,9 @@ TEST(FreshFileAddress, AsksForTheFileOfTheLastPlayAgain)
 {
     Site site;
     const auto fresh = [&site] {
+        const LastPlay file = site.played.file.value_or(LastPlay {});
         return FreshFileAddress(
-            site.host, site.state.identity, site.state.session, site.state.mediaBvId, site.state.mediaCid);
+            site.host, site.host, site.state.identity, site.state.session, file.bvId, file.cid);
     };
     EXPECT_EQ(fresh(), std::nullopt) << "no Play has found a file yet";
     site.host.AnswerWeb(View, Answer(Details(TwoParts)));
@@ -616,8 +685,9 @@ TEST(FreshFileAddress, AsksForTheFileOfTheLastPlayAgain)
         FileApi, Answer(R"({"code":0,"data":{"durl":[{"url":"https://x.mcdn.bilivideo.cn/v.mp4",
         "backup_url":["https://upos-sz-mirrorcos.bilivideo.com/fresh.mp4"]}]}})"));
     site.host.SetUnixTime(site.host.UnixTime() + 7200);
-    EXPECT_EQ(site.state.mediaTitle, "当我给拜年祭的快板加了电音配乐😀");
-    EXPECT_EQ(site.state.mediaPart, 2);
+    ASSERT_TRUE(site.played.file);
+    EXPECT_EQ(site.played.file->title, "当我给拜年祭的快板加了电音配乐😀");
+    EXPECT_EQ(site.played.file->part, 2);
     EXPECT_EQ(fresh(), "https://upos-sz-mirrorcos.bilivideo.com/fresh.mp4");
     const std::vector<std::string> urls = site.Urls();
     EXPECT_THAT(urls.back(), HasSubstr("bvid=BV117411r7R1&cid=22&"));
