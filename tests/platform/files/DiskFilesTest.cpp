@@ -143,4 +143,31 @@ TEST_F(DiskFilesTest, AFolderWithNoRoomForANewFileFailsTheSave)
     EXPECT_EQ(FilesIn(disk.Folder()), (QStringList {"cover.jpg", "filler"}));
 }
 
+// What the program keeps in the user's cache folder says which device the service knows it as:
+// the folder and every file in it are the user's alone, and a file is read back whole.
+TEST_F(DiskFilesTest, CacheFilesAreTheUsersAloneAndReadBackWhole)
+{
+    QTemporaryDir home;
+    const QByteArray cacheHome = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", home.path().toUtf8());
+    const std::filesystem::path folder = std::filesystem::path(home.path().toStdString()) / "clipscope";
+    const Bytes identity = {'{', 0x00, 0xFF, '}'};
+
+    EXPECT_FALSE(files.ReadCacheFile("identity.json").has_value());
+    EXPECT_TRUE(files.WriteCacheFile("identity.json", identity));
+    EXPECT_EQ(files.ReadCacheFile("identity.json"), identity);
+    EXPECT_TRUE(files.WriteCacheFile("identity.json", {'x'}));
+    EXPECT_EQ(files.ReadCacheFile("identity.json"), Bytes {'x'});
+    using std::filesystem::perms;
+    EXPECT_EQ(std::filesystem::status(folder).permissions() & perms::all, perms::owner_all);
+    EXPECT_EQ(std::filesystem::status(folder / "identity.json").permissions() & perms::all,
+        perms::owner_read | perms::owner_write);
+    EXPECT_EQ(FilesIn(folder), QStringList {"identity.json"}) << "no temporary file is left";
+
+    if (cacheHome.isNull())
+        qunsetenv("XDG_CACHE_HOME");
+    else
+        qputenv("XDG_CACHE_HOME", cacheHome);
+}
+
 } // namespace
