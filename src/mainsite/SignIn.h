@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Account.h"
 #include "core/Host.h"
+#include "core/SigningIn.h"
 #include "mainsite/Identity.h"
 #include "mainsite/Session.h"
 

@@ -2,9 +2,9 @@
 
 class QAction;
 
-#include "core/Account.h"
 #include "core/Form.h"
 #include "core/NetworkOverrides.h"
+#include "core/SigningIn.h"
 #include "ui/InputGuard.h"
 
 #include <QWidget>
