@@ -4,11 +4,6 @@
 
 namespace {
 
-bool IsWebAddress(const std::string& address)
-{
-    return address.rfind("https://", 0) == 0 || address.rfind("http://", 0) == 0;
-}
-
 // Which file the address serves, whatever its expiring query says.
 std::string FileAt(const std::string& address)
 {

@@ -109,8 +109,7 @@ CommentPage AppendPage(Host& host, CommentStore& store, const Text& answer, int 
 
 Text ReplyRequestAddress(const Text& videoId, int page)
 {
-    return "https://" + ReplyApiHost + "/x/v2/reply?type=5&pn=" + std::to_string(page) + "&oid=" + videoId
-        + "&sort=1";
+    return ReplyApi + "?type=5&pn=" + std::to_string(page) + "&oid=" + videoId + "&sort=1";
 }
 
 Text CommentRequestFor(const Text& address)

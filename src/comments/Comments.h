@@ -3,9 +3,10 @@
 #include "comments/CommentPages.h"
 #include "comments/CommentStore.h"
 #include "core/Host.h"
+#include "core/ServiceHosts.h"
 
 // The host of the service's comment API.
-inline const Text ReplyApiHost = "api.bilibili.com";
+inline const Text& ReplyApiHost = ApiHost;
 
 // The request for a page of comments on the video, the first unless told.
 Text ReplyRequestAddress(const Text& videoId, int page = 1);

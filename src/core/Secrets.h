@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Account.h"
+#include "core/SigningIn.h"
 #include "core/Text.h"
 
 #include <string>

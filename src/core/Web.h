@@ -6,8 +6,23 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+inline constexpr std::string_view HttpsScheme = "https://";
+inline constexpr std::string_view HttpScheme = "http://";
+
+// Whether the address is over https, or (IsWebAddress) over http or https, its scheme written in
+// lowercase as the service and the program write it.
+inline bool IsHttpsAddress(std::string_view address)
+{
+    return address.starts_with(HttpsScheme);
+}
+inline bool IsWebAddress(std::string_view address)
+{
+    return IsHttpsAddress(address) || address.starts_with(HttpScheme);
+}
 
 // A request that says more than its address: the header fields to send, whether a redirect is
 // followed or handed back, and for a POST the fields of its form.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Account.h"
 #include "core/Control.h"
+#include "core/SigningIn.h"
 #include "core/Text.h"
 
 #include <filesystem>

@@ -1,5 +1,6 @@
 #include "mainsite/Addresses.h"
 
+#include "core/Text.h"
 #include "mainsite/VideoIds.h"
 
 #include <algorithm>
@@ -15,14 +16,6 @@ const std::vector<std::string_view> SiteHosts = {"www.bilibili.com", "bilibili.c
 const std::vector<std::string_view> ShortLinkHosts = {"b23.tv", "bili2233.cn"};
 const std::vector<std::string_view> UnsupportedSections = {"/bangumi/", "/cheese/"};
 
-std::string Lowercase(std::string_view text)
-{
-    std::string lower(text);
-    std::transform(
-        lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return lower;
-}
-
 bool StartsWith(std::string_view text, std::string_view start)
 {
     return text.substr(0, start.size()) == start;
@@ -37,26 +30,6 @@ bool IsOneOf(std::string_view text, const std::vector<std::string_view>& choices
 bool IsPrintableAscii(std::string_view text)
 {
     return std::all_of(text.begin(), text.end(), [](char c) { return c > 0x20 && c < 0x7F; });
-}
-
-std::string_view Trimmed(std::string_view text)
-{
-    const auto isSpace
-        = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
-    while (!text.empty() && isSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-template <class Number> std::optional<Number> NumberIn(std::string_view text)
-{
-    Number value {};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
 }
 
 // An address taken apart: scheme (http, https or none), host, path, query; the fragment dropped.
@@ -218,7 +191,7 @@ std::string_view AddressPartOf(std::string_view word)
 
 PastedAddress ReadPastedAddress(std::string_view pasted)
 {
-    const std::string_view address = Trimmed(pasted);
+    const std::string_view address = Trimmed(pasted, AsciiSpace, AsciiSpace);
     if (const std::optional<VideoPage> bare = VideoNamedBy(address))
         return VideoAt(*bare);
     const std::optional<Parts> parts = PartsOf(address);

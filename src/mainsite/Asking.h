@@ -17,7 +17,7 @@
 // How the Play asks the service side by side, and what it does when the service refuses for
 // too many requests.
 
-// A request to one of the main site's APIs, named by its path so that its pause is its own;
+// A request to one of the main site's APIs, named by the API's address so that its pause is its own;
 // made anew for a retry, since a signed query holds the time and the identity may be renewed. A
 // request elsewhere (the cover) has no API and is neither paused nor retried.
 struct Call {

@@ -26,9 +26,6 @@ std::int64_t TimeIn(const json& file, const char* name)
 
 } // namespace
 
-const std::string DeviceIdRequest = ApiSite + "/x/frontend/finger/spi";
-const std::string SigningKeyRequest = ApiSite + "/x/web-interface/nav";
-
 Identity KeptIdentity(Files& files)
 {
     const std::optional<Bytes> file = files.ReadCacheFile(IdentityFileName);
@@ -106,7 +103,7 @@ std::vector<std::string> HeaderFieldsFor(
     const std::string& url, const Identity& identity, const Session& session)
 {
     std::vector<std::string> fields = {"User-Agent: " + BrowserUserAgent, "Referer: " + SiteReferrer};
-    if (url.rfind("https://", 0) != 0 || !IsMainSiteHost(HostOf(url)))
+    if (!IsHttpsAddress(url) || !IsMainSiteHost(HostOf(url)))
         return fields;
     fields.push_back("Origin: " + SiteOrigin);
     std::string cookies;

@@ -2,6 +2,7 @@
 
 #include "core/Files.h"
 #include "core/Network.h"
+#include "core/ServiceHosts.h"
 #include "mainsite/Session.h"
 
 #include <cstdint>
@@ -15,8 +16,7 @@
 // A current desktop browser's user agent, kept up to date with the browser's releases.
 inline const std::string BrowserUserAgent
     = "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/156.0.0.0 Safari/537.36";
-inline const std::string SiteReferrer = "https://www.bilibili.com/";
-inline const std::string SiteOrigin = "https://www.bilibili.com";
+inline const std::string SiteReferrer = SiteOrigin + "/";
 inline const std::string IdentityFileName = "main-site-cookies.json";
 // Signing keys older than this are asked for again.
 inline constexpr std::int64_t SigningKeysLifetimeSeconds = 24 * 60 * 60;
@@ -41,9 +41,9 @@ struct Identity {
 Identity ReadIdentity(const Bytes& file);
 Bytes IdentityFile(const Identity& identity);
 
-// The requests for the device ids and for the signing keys.
-extern const std::string DeviceIdRequest;
-extern const std::string SigningKeyRequest;
+inline const std::string DeviceIdRequest = ApiSite + "/x/frontend/finger/spi";
+// The visitor as the service knows them: the signing keys, and whether a session is signed in.
+inline const std::string SigningKeyRequest = ApiSite + "/x/web-interface/nav";
 
 // The identity kept in the cache file; none when there is no file.
 Identity KeptIdentity(Files& files);

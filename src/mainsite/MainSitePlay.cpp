@@ -7,15 +7,13 @@
 #include "mainsite/Signing.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 
 namespace {
 
-const std::string ViewApi = "/x/web-interface/view";
-const std::string FileAddressApi = "/x/player/wbi/playurl";
-const std::string CommentApi = "/x/v2/reply";
+const std::string ViewApi = ApiSite + "/x/web-interface/view";
+const std::string FileAddressApi = ApiSite + "/x/player/wbi/playurl";
 constexpr std::int64_t ServiceTimeZoneSeconds = 8 * 60 * 60;
 
 // The day of `unixSeconds` in the service's time zone, as YYYY-MM-DD; nothing for no time.
@@ -34,11 +32,11 @@ std::string ServiceDate(std::int64_t unixSeconds)
 // The cover's address over https; nothing for an address of another kind.
 std::string CoverAddress(const std::string& pic)
 {
-    if (pic.rfind("https://", 0) == 0)
+    if (IsHttpsAddress(pic))
         return pic;
-    if (pic.rfind("http://", 0) == 0)
-        return "https://" + pic.substr(7);
-    if (pic.rfind("//", 0) == 0)
+    if (IsWebAddress(pic))
+        return std::string(HttpsScheme) + pic.substr(HttpScheme.size());
+    if (pic.starts_with("//"))
         return "https:" + pic;
     return {};
 }
@@ -177,7 +175,7 @@ void AskFileCommentsAndCover(Network& network, Clock& clock, Files& files, MainS
             [&](const Identity& identity, std::int64_t now) {
                 return FileAddressRequest(details.bvId, cid, identity, now, signedIn);
             }},
-        {CommentApi, [&](const Identity&, std::int64_t) { return MainSiteCommentRequest(details.avNumber); }},
+        {ReplyApi, [&](const Identity&, std::int64_t) { return MainSiteCommentRequest(details.avNumber); }},
     };
     if (cover.empty())
         played.page.cover = Bytes();
@@ -217,8 +215,7 @@ MainSitePlay PlayVideoPage(
 
 std::string VideoDetailsRequest(const VideoPage& page)
 {
-    return ApiSite + ViewApi
-        + (page.bvId.empty() ? "?aid=" + std::to_string(page.avNumber) : "?bvid=" + page.bvId);
+    return ViewApi + (page.bvId.empty() ? "?aid=" + std::to_string(page.avNumber) : "?bvid=" + page.bvId);
 }
 
 std::string FileAddressRequest(
@@ -229,14 +226,12 @@ std::string FileAddressRequest(
     // A trial of the higher qualities, for a guest; a signed-in user has them by right.
     if (!signedIn)
         parameters.push_back({"try_look", "1"});
-    return ApiSite + FileAddressApi + "?"
-        + SignedQuery(parameters, MixinKey(identity.imageKey, identity.subKey), now);
+    return FileAddressApi + "?" + SignedQuery(parameters, MixinKey(identity.imageKey, identity.subKey), now);
 }
 
 std::string MainSiteCommentRequest(std::uint64_t avNumber, int page)
 {
-    return ApiSite + CommentApi + "?type=1&pn=" + std::to_string(page) + "&oid=" + std::to_string(avNumber)
-        + "&sort=1";
+    return ReplyApi + "?type=1&pn=" + std::to_string(page) + "&oid=" + std::to_string(avNumber) + "&sort=1";
 }
 
 std::optional<std::string> FreshFileAddress(Network& network, Clock& clock, const Identity& identity,
@@ -265,9 +260,7 @@ MainSitePlay PlayMainSitePage(
 CommentsFound LoadMainSiteCommentPage(
     Network& network, const MainSiteState& site, std::string_view videoId, int page)
 {
-    std::uint64_t avNumber = 0;
-    std::from_chars(videoId.data(), videoId.data() + videoId.size(), avNumber);
-    const std::string url = MainSiteCommentRequest(avNumber, page);
+    const std::string url = MainSiteCommentRequest(NumberIn<std::uint64_t>(videoId).value_or(0), page);
     const WebAnswer web
         = network.HttpGet(WebRequest {url, HeaderFieldsFor(url, site.identity, site.session), true});
     const ServiceAnswer answer = ReadServiceAnswer(web);

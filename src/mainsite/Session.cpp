@@ -1,5 +1,6 @@
 #include "mainsite/Session.h"
 
+#include "core/Web.h"
 #include "mainsite/Addresses.h"
 #include "mainsite/ServiceAnswers.h"
 
@@ -19,21 +20,10 @@ bool IsCookieName(std::string_view name)
     });
 }
 
-std::string_view Trimmed(std::string_view text)
+// A cookie's name, its value or an attribute without the white space around it.
+std::string_view TrimmedPart(std::string_view text)
 {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-        text.remove_suffix(1);
-    return text;
-}
-
-std::string Lowercase(std::string_view text)
-{
-    std::string lower(text);
-    std::transform(
-        lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return lower;
+    return Trimmed(text, " \t", " \t\r");
 }
 
 struct SetCookie {
@@ -49,12 +39,12 @@ SetCookie ReadSetCookie(std::string_view field)
     std::size_t start = 0;
     for (bool first = true; start <= field.size(); first = false) {
         const std::size_t end = std::min(field.find(';', start), field.size());
-        const std::string_view part = Trimmed(field.substr(start, end - start));
+        const std::string_view part = TrimmedPart(field.substr(start, end - start));
         start = end + 1;
         const std::size_t equals = part.find('=');
-        const std::string_view name = Trimmed(part.substr(0, equals));
+        const std::string_view name = TrimmedPart(part.substr(0, equals));
         const std::string_view value
-            = equals == std::string_view::npos ? std::string_view() : Trimmed(part.substr(equals + 1));
+            = equals == std::string_view::npos ? std::string_view() : TrimmedPart(part.substr(equals + 1));
         if (first) {
             read.name = name;
             read.value = value;
@@ -85,7 +75,7 @@ bool Covers(std::string_view domain, std::string_view host)
 // The host of an https address of the main site, in lower case; empty for any other address.
 std::string MainSiteHostOf(std::string_view address)
 {
-    const std::string host = address.starts_with("https://") ? Lowercase(HostOf(address)) : std::string();
+    const std::string host = IsHttpsAddress(address) ? Lowercase(HostOf(address)) : std::string();
     return IsMainSiteHost(host) ? host : std::string();
 }
 

@@ -139,7 +139,7 @@ public:
         const ServiceAnswer answer = ReadServiceAnswer(web);
         const std::string code = TextAt(answer.data, "url");
         key_ = TextAt(answer.data, "qrcode_key");
-        if (!answer.Succeeded() || !IsQrCodeKey(key_) || code.rfind("https://", 0) != 0) {
+        if (!answer.Succeeded() || !IsQrCodeKey(key_) || !IsHttpsAddress(code)) {
             dialog_.Show({.state = NoCode, .offersNewCode = true});
             return;
         }
@@ -313,7 +313,7 @@ std::string QrCodePollRequest(const std::string& key)
 
 std::string RefreshTokenPage(const std::string& correspondPath)
 {
-    return "https://www.bilibili.com/correspond/1/" + correspondPath;
+    return SiteOrigin + "/correspond/1/" + correspondPath;
 }
 
 Account::Account(const Account& other)

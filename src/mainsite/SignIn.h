@@ -1,7 +1,8 @@
 #pragma once
 
-#include "core/Account.h"
 #include "core/Host.h"
+#include "core/SigningIn.h"
+#include "mainsite/Identity.h"
 #include "mainsite/Session.h"
 
 #include <chrono>
@@ -18,7 +19,7 @@ inline const std::string QrCodeRequest
     = PassportSite + "/x/passport-login/web/qrcode/generate?source=main-fe-header";
 // The poll of the code whose key is `key`.
 std::string QrCodePollRequest(const std::string& key);
-inline const std::string SessionCheckRequest = "https://api.bilibili.com/x/web-interface/nav";
+inline const std::string& SessionCheckRequest = SigningKeyRequest;
 inline const std::string SignOutRequest = PassportSite + "/login/exit/v2";
 inline const std::string RefreshInfoRequest = PassportSite + "/x/passport-login/web/cookie/info";
 inline const std::string RefreshRequest = PassportSite + "/x/passport-login/web/cookie/refresh";

@@ -2,10 +2,10 @@
 
 class QAction;
 
-#include "core/Account.h"
 #include "core/EventRoutes.h"
 #include "core/Form.h"
 #include "core/NetworkOverrides.h"
+#include "core/SigningIn.h"
 #include "ui/InputGuard.h"
 
 #include <QWidget>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Account.h"
 #include "core/Lanes.h"
+#include "core/SigningIn.h"
 
 #include <QDialog>
 

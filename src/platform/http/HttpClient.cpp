@@ -1,5 +1,6 @@
 #include "platform/http/HttpClient.h"
 
+#include "core/Text.h"
 #include "core/Trace.h"
 #include "core/Version.h"
 
@@ -46,13 +47,10 @@ bool StartsWithCaseless(std::string_view text, std::string_view start)
             [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
 }
 
-std::string_view Trimmed(std::string_view text)
+// A header field's value, or a pair of its, without the white space around it.
+std::string_view TrimmedField(std::string_view text)
 {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
-        text.remove_suffix(1);
-    return text;
+    return Trimmed(text, " \t", "\r\n ");
 }
 
 size_t AppendToBody(char* data, size_t size, size_t count, void* userData)
@@ -76,7 +74,7 @@ size_t NoteHeaders(char* data, size_t size, size_t count, void* userData)
     if (StartsWithCaseless(line, "http/"))
         download.cookies.clear();
     else if (StartsWithCaseless(line, setCookie))
-        download.cookies.emplace_back(Trimmed(line.substr(setCookie.size())));
+        download.cookies.emplace_back(TrimmedField(line.substr(setCookie.size())));
     return size * count;
 }
 
@@ -93,7 +91,7 @@ std::string TracedField(std::string_view field)
         pairs = pairs.substr(0, pairs.find(';'));
     for (std::size_t start = 0; start < pairs.size();) {
         const std::size_t end = std::min(pairs.find(';', start), pairs.size());
-        const std::string_view pair = Trimmed(pairs.substr(start, end - start));
+        const std::string_view pair = TrimmedField(pairs.substr(start, end - start));
         traced += (start == 0 ? " " : "; ") + std::string(pair.substr(0, pair.find('='))) + "=…";
         start = end + 1;
     }
@@ -575,15 +573,6 @@ struct Stream {
     bool receiverRefused = false;
 };
 
-std::optional<std::uint64_t> NumberIn(std::string_view text)
-{
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
 // "bytes 100-999/1000", or "bytes */1000" for a range that the file does not hold.
 void ReadContentRange(std::string_view value, StreamedAnswer& answer)
 {
@@ -593,9 +582,9 @@ void ReadContentRange(std::string_view value, StreamedAnswer& answer)
     const std::size_t slash = value.find('/');
     if (slash == std::string_view::npos)
         return;
-    answer.rangeTotal = NumberIn(value.substr(slash + 1));
+    answer.rangeTotal = NumberIn<std::uint64_t>(value.substr(slash + 1));
     const std::string_view range = value.substr(0, slash);
-    answer.rangeStart = NumberIn(range.substr(0, range.find('-')));
+    answer.rangeStart = NumberIn<std::uint64_t>(range.substr(0, range.find('-')));
 }
 
 size_t ReadHeadLine(char* data, size_t size, size_t count, void* userData)
@@ -604,13 +593,14 @@ size_t ReadHeadLine(char* data, size_t size, size_t count, void* userData)
     const std::string_view line(data, size * count);
     StreamedAnswer& answer = stream.answer;
     const auto value
-        = [&line](std::size_t nameLength) { return std::string(Trimmed(line.substr(nameLength))); };
+        = [&line](std::size_t nameLength) { return std::string(TrimmedField(line.substr(nameLength))); };
     if (StartsWithCaseless(line, "http/")) {
         answer = StreamedAnswer();
         const std::string_view rest = line.substr(std::min(line.find(' ') + 1, line.size()));
-        answer.status = static_cast<long>(NumberIn(rest.substr(0, rest.find(' '))).value_or(0));
+        answer.status
+            = static_cast<long>(NumberIn<std::uint64_t>(rest.substr(0, rest.find(' '))).value_or(0));
     } else if (StartsWithCaseless(line, "content-length:")) {
-        answer.length = NumberIn(value(15));
+        answer.length = NumberIn<std::uint64_t>(value(15));
     } else if (StartsWithCaseless(line, "content-range:")) {
         ReadContentRange(value(14), answer);
     } else if (StartsWithCaseless(line, "etag:")) {
