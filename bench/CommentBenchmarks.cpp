@@ -3,9 +3,9 @@
 // a Play, for both sections, and 10,000 comments exported as CSV and as JSON.
 #include "ServiceAnswers.h"
 #include "comments/CommentExport.h"
-#include "comments/Comments.h"
 #include "mainsite/MainSitePlay.h"
 #include "platform/conversion/TextConversion.h"
+#include "shortvideo/Comments.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,7 +45,8 @@ void AppendPage(benchmark::State& state, CommentSource source, int page)
 {
     const bool mainSite = source == CommentSource::MainSite;
     FakeHost host;
-    host.AnswerWeb(mainSite ? MainSiteCommentRequest(AvNumber, page) : LocalToUtf8(ReplyRequestAddress(VideoId, page)),
+    host.AnswerWeb(
+        mainSite ? MainSiteCommentRequest(AvNumber, page) : LocalToUtf8(ReplyRequestAddress(VideoId, page)),
         Answered(RepliesAnswer(20, page, 500000)));
     const MainSiteState site;
     const CommentStore before = StoreHolding(static_cast<int>(state.range(0)), source);
@@ -60,11 +61,15 @@ void AppendPage(benchmark::State& state, CommentSource source, int page)
     }
 }
 
-BENCHMARK_CAPTURE(AppendPage, MainSiteFirstPage, CommentSource::MainSite, 1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(AppendPage, MainSiteFirstPage, CommentSource::MainSite, 1)
+    ->Arg(0)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(AppendPage, MainSitePageAfterManyComments, CommentSource::MainSite, 101)
     ->Arg(Listed)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(AppendPage, ShortVideoFirstPage, CommentSource::ShortVideo, 1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AppendPage, ShortVideoFirstPage, CommentSource::ShortVideo, 1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(AppendPage, ShortVideoPageAfterManyComments, CommentSource::ShortVideo, 101)
     ->Arg(Listed)
     ->Unit(benchmark::kMillisecond);
@@ -77,7 +82,8 @@ void ExportComments(benchmark::State& state, ExportFormat format)
         text += "，这一段写得很好, 还有 \"引号\" 和换行\n第二行";
     for (auto _ : state) {
         const std::vector<ExportedComment> comments = ExportedComments(store);
-        benchmark::DoNotOptimize(format == ExportFormat::Csv ? CommentsAsCsv(comments) : CommentsAsJson(comments));
+        benchmark::DoNotOptimize(
+            format == ExportFormat::Csv ? CommentsAsCsv(comments) : CommentsAsJson(comments));
     }
 }
 BENCHMARK_CAPTURE(ExportComments, Csv, ExportFormat::Csv)->Unit(benchmark::kMillisecond);

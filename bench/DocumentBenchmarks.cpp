@@ -1,6 +1,6 @@
 // What a document costs: its engine, parsing an answer, and stepping into a member.
 #include "core/ScriptEngine.h"
-#include "json/ScriptJson.h"
+#include "shortvideo/json/ScriptJson.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,12 +3,12 @@
 // native JSON library.
 #include "ServiceAnswers.h"
 #include "app/Program.h"
-#include "comments/Comments.h"
+#include "shortvideo/Comments.h"
+#include "shortvideo/VideoDetail.h"
+#include "shortvideo/text/Replace.h"
+#include "shortvideo/text/ResponseText.h"
 #include "support/Answers.h"
 #include "support/FakeHost.h"
-#include "text/Replace.h"
-#include "text/ResponseText.h"
-#include "video/VideoDetail.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
 // The text work of one Play: decoding an answer and cleaning a description.
-#include "text/Replace.h"
-#include "text/ResponseText.h"
+#include "shortvideo/text/Replace.h"
+#include "shortvideo/text/ResponseText.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,9 +10,10 @@
 #include "mainsite/MainSitePlay.h"
 #include "mainsite/SignIn.h"
 #include "platform/conversion/TextConversion.h"
+#include "shortvideo/Comments.h"
+#include "shortvideo/VideoDetail.h"
 #include "ui/CommandLine.h"
 #include "ui/Desktop.h"
-#include "video/VideoDetail.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #include "actions/Actions.h"
 
 #include "platform/conversion/TextConversion.h"
+#include "shortvideo/text/ResponseText.h"
 #include "support/FakeHost.h"
-#include "text/ResponseText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 #include "app/Program.h"
-#include "comments/Comments.h"
-#include "video/VideoDetail.h"
+#include "shortvideo/Comments.h"
+#include "shortvideo/VideoDetail.h"
 
 #include "platform/conversion/TextConversion.h"
+#include "shortvideo/text/ResponseText.h"
 #include "support/Answers.h"
 #include "support/FakeHost.h"
-#include "text/ResponseText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

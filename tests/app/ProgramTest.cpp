@@ -3,14 +3,14 @@
 #include "app/MainWindowForm.h"
 #include "app/Settings.h"
 #include "core/Version.h"
-#include "comments/Comments.h"
-#include "ui/BackgroundWork.h"
-#include "ui/Desktop.h"
-#include "ui/MainWindow.h"
+#include "shortvideo/Comments.h"
+#include "shortvideo/VideoDetail.h"
 #include "support/FakeHost.h"
 #include "support/FakeService.h"
 #include "support/UrlRecorder.h"
-#include "video/VideoDetail.h"
+#include "ui/BackgroundWork.h"
+#include "ui/Desktop.h"
+#include "ui/MainWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -77,9 +77,8 @@ TEST(HomePageUrl, IsTheProjectsPageBesideTheProgram)
     ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << url.toLocalFile().toStdString();
     const QString html = QString::fromUtf8(page.readAll());
     const std::string version = std::string("Version ") + ProgramVersion;
-    for (const std::string& part :
-        {std::string("Clipscope"), std::string("GPL-3.0-or-later"), version, std::string("src=\"window.png\""),
-            std::string("src=\"play.png\"")})
+    for (const std::string& part : {std::string("Clipscope"), std::string("GPL-3.0-or-later"), version,
+             std::string("src=\"window.png\""), std::string("src=\"play.png\"")})
         EXPECT_TRUE(html.contains(QString::fromStdString(part))) << part;
     for (const char* picture : {"window.png", "play.png"})
         EXPECT_TRUE(QFileInfo(QFileInfo(page).dir(), picture).size() > 0) << picture;

@@ -5,9 +5,9 @@
 // object per row.
 #include "FuzzInput.h"
 #include "comments/CommentExport.h"
-#include "comments/Comments.h"
 #include "mainsite/MainSitePlay.h"
 #include "platform/conversion/TextConversion.h"
+#include "shortvideo/Comments.h"
 #include "support/FakeHost.h"
 
 #include <nlohmann/json.hpp>
@@ -32,7 +32,8 @@ WebAnswer AnswerOf(FuzzInput& input)
 void RequireParallel(const CommentStore& store, FakeHost& host)
 {
     const std::size_t rows = store.CommentTexts.size();
-    Require(store.CommentAuthors.size() == rows && store.CommentAvatars.size() == rows && store.facts.size() == rows);
+    Require(store.CommentAuthors.size() == rows && store.CommentAvatars.size() == rows
+        && store.facts.size() == rows);
     Require(host.Rows().size() == rows);
 }
 

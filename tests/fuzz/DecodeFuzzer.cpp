@@ -1,6 +1,6 @@
 // Decoding of answers and the two conversion routines, on any bytes.
 #include "FuzzInput.h"
-#include "text/ResponseText.h"
+#include "shortvideo/text/ResponseText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,8 +1,8 @@
 // The detail lookup and the comment loader fed with any answers through the fake Host.
 #include "FuzzInput.h"
-#include "comments/Comments.h"
+#include "shortvideo/Comments.h"
+#include "shortvideo/VideoDetail.h"
 #include "support/FakeHost.h"
-#include "video/VideoDetail.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,7 +1,7 @@
 // Find and replace on any texts, counts, starts and letter cases.
 #include "FuzzInput.h"
-#include "text/Replace.h"
-#include "text/Search.h"
+#include "shortvideo/text/Replace.h"
+#include "shortvideo/text/Search.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -4,8 +4,8 @@
 // come from fixed lists, as in the program. No data may run as script: the seeds try to make a
 // global `canary`, which no operation defines, and it must never appear. No operation may abort.
 #include "FuzzInput.h"
-#include "text/ResponseText.h"
-#include "json/ScriptJson.h"
+#include "shortvideo/json/ScriptJson.h"
+#include "shortvideo/text/ResponseText.h"
 
 #include <array>
 #include <cstring>

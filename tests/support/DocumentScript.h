@@ -6,7 +6,7 @@
 // paths include names that the documents' scripts use themselves (v, ary, key, da), prototype
 // names, and paths outside the plain grammar that read globals directly, so that anything one
 // document left behind would show in a later one.
-#include "json/ScriptJson.h"
+#include "shortvideo/json/ScriptJson.h"
 
 #include <array>
 #include <functional>

@@ -4,14 +4,14 @@
 // reach the service's hosts at a local fake service that they trust.
 #include "app/MainWindowForm.h"
 #include "app/Program.h"
-#include "comments/Comments.h"
+#include "shortvideo/Comments.h"
+#include "shortvideo/VideoDetail.h"
+#include "support/FakeService.h"
+#include "support/Modal.h"
 #include "ui/BackgroundWork.h"
 #include "ui/Desktop.h"
 #include "ui/MainWindow.h"
 #include "ui/PictureBox.h"
-#include "support/FakeService.h"
-#include "support/Modal.h"
-#include "video/VideoDetail.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "text/ResponseText.h"
+#include "shortvideo/text/ResponseText.h"
 
 #include "platform/conversion/TextConversion.h"
 

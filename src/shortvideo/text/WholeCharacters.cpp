@@ -1,4 +1,4 @@
-#include "text/WholeCharacters.h"
+#include "shortvideo/text/WholeCharacters.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "json/ScriptJson.h"
+#include "shortvideo/json/ScriptJson.h"
 
-#include "json/ScriptSource.h"
-#include "text/Replace.h"
-#include "text/Search.h"
+#include "shortvideo/json/ScriptSource.h"
+#include "shortvideo/text/Replace.h"
+#include "shortvideo/text/Search.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
-#include "text/Search.h"
+#include "shortvideo/text/Search.h"
 
 #include "platform/conversion/TextConversion.h"
-#include "text/WholeCharacters.h"
+#include "shortvideo/text/WholeCharacters.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "text/ResponseText.h"
+#include "shortvideo/text/ResponseText.h"
 
 #include <gtest/gtest.h>
 

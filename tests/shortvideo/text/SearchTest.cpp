@@ -1,6 +1,6 @@
-#include "text/Search.h"
+#include "shortvideo/text/Search.h"
 #include "platform/conversion/TextConversion.h"
-#include "text/ResponseText.h"
+#include "shortvideo/text/ResponseText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "text/Replace.h"
+#include "shortvideo/text/Replace.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "json/ScriptSource.h"
+#include "shortvideo/json/ScriptSource.h"
 
-#include "text/WholeCharacters.h"
+#include "shortvideo/text/WholeCharacters.h"
 
 #include <algorithm>
 #include <charconv>

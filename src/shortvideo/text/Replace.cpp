@@ -1,6 +1,6 @@
-#include "text/Replace.h"
+#include "shortvideo/text/Replace.h"
 
-#include "text/WholeCharacters.h"
+#include "shortvideo/text/WholeCharacters.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
-#include "video/VideoDetail.h"
+#include "shortvideo/VideoDetail.h"
 
 #include "platform/conversion/TextConversion.h"
-#include "text/Replace.h"
-#include "text/ResponseText.h"
-#include "json/ScriptJson.h"
+#include "shortvideo/json/ScriptJson.h"
+#include "shortvideo/text/Replace.h"
+#include "shortvideo/text/ResponseText.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "json/ScriptJson.h"
+#include "shortvideo/json/ScriptJson.h"
 
 #include <gtest/gtest.h>
 
