@@ -1,5 +1,7 @@
 #include "comments/CommentPages.h"
 
+#include "platform/conversion/TextConversion.h"
+
 #include <algorithm>
 #include <string>
 
@@ -33,25 +35,45 @@ std::int64_t NextPause(std::int64_t last, std::optional<std::int64_t> retryAfter
     return std::min(std::max(pause, retryAfter.value_or(0)), LongestPause);
 }
 
+std::string FloorOf(const Comment& comment, int row)
+{
+    if (comment.floor)
+        return *comment.floor;
+    const std::string position = std::to_string(row + 1);
+    return comment.pinned ? position + " 置顶" : position;
+}
+
+std::string OnOneLine(std::string text)
+{
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    return text;
+}
+
+Text InStoreEncoding(const CommentStore& store, const std::string& utf8)
+{
+    return store.inUtf8 ? utf8 : WideToMultiByte(CodePage::SystemAnsi, MultiByteToWide(CodePage::Utf8, utf8));
+}
+
 bool AllThere(const CommentStore& store)
 {
     return store.paging.total && static_cast<std::int64_t>(store.CommentTexts.size()) >= *store.paging.total;
 }
 
-// What the page tells of the list, and the line that says so.
-void Follow(Host& host, CommentStore& store, const CommentPage& page)
+// What the page, which came at `now` (Unix seconds), tells of the list, and the line that says so.
+void Follow(Window& window, CommentStore& store, const CommentPage& page, std::int64_t now)
 {
     CommentPaging& paging = store.paging;
     using Outcome = CommentPage::Outcome;
     if (page.outcome == Outcome::TooManyRequests) {
         paging.pause = NextPause(paging.pause, page.retryAfter);
-        paging.pausedUntil = host.UnixTime() + paging.pause;
-        host.ShowListStatus(List, TooFrequent(paging.pause));
+        paging.pausedUntil = now + paging.pause;
+        window.ShowListStatus(List, TooFrequent(paging.pause));
         return;
     }
     paging.pause = 0;
     if (page.outcome == Outcome::Failed) {
-        host.ShowListStatus(List, Failed);
+        window.ShowListStatus(List, Failed);
         return;
     }
     if (page.total)
@@ -61,23 +83,42 @@ void Follow(Host& host, CommentStore& store, const CommentPage& page)
     paging.waitsForSignIn = page.outcome == Outcome::NeedsSignIn;
     if (more) {
         ++paging.nextPage;
-        host.ShowListStatus(List, Utf8 {});
+        window.ShowListStatus(List, Utf8 {});
     } else if (page.outcome == Outcome::NeedsSignIn)
-        host.ShowListStatus(List, NeedsSignIn);
+        window.ShowListStatus(List, NeedsSignIn);
     else if (page.outcome == Outcome::Closed)
-        host.ShowListStatus(List, Closed);
+        window.ShowListStatus(List, Closed);
     else
-        host.ShowListStatus(List, AllLoaded(store.CommentTexts.size()));
+        window.ShowListStatus(List, AllLoaded(store.CommentTexts.size()));
 }
 
 } // namespace
 
-void FollowFirstPage(Host& host, CommentStore& store, const CommentPage& first)
+CommentPage AppendComments(Window& window, CommentStore& store, const CommentsFound& page)
+{
+    CommentPage brought {.outcome = page.outcome, .total = page.total, .retryAfter = page.retryAfter};
+    for (const Comment& comment : page.comments) {
+        if (!store.paging.ids.insert(comment.id).second && comment.id != 0)
+            continue;
+        const int row = window.AddRow(List);
+        const std::string floor = FloorOf(comment, row);
+        window.SetCellText(List, row, 0, Utf8 {floor});
+        window.SetCellText(List, row, 1, Utf8 {OnOneLine(comment.text)});
+        store.CommentTexts.push_back(InStoreEncoding(store, comment.text));
+        store.CommentAuthors.push_back(InStoreEncoding(store, comment.author));
+        store.CommentAvatars.push_back(InStoreEncoding(store, comment.avatar));
+        store.facts.push_back({comment.id, InStoreEncoding(store, floor), comment.time, comment.likes});
+        ++brought.added;
+    }
+    return brought;
+}
+
+void FollowFirstPage(Window& window, CommentStore& store, const CommentPage& first, const Moment& answered)
 {
     store.paging.nextPage = 1;
     store.paging.complete = false;
-    store.paging.lastAsked = host.SteadyTime();
-    Follow(host, store, first);
+    store.paging.lastAsked = answered.steady;
+    Follow(window, store, first, answered.unixTime);
 }
 
 void LoadNextPage(Host& host, CommentStore& store, const CommentPageAsker& ask)
@@ -96,7 +137,8 @@ void LoadNextPage(Host& host, CommentStore& store, const CommentPageAsker& ask)
             return;
     }
     paging.lastAsked = host.SteadyTime();
-    Follow(host, store, ask(paging.nextPage));
+    const CommentPage page = ask(paging.nextPage);
+    Follow(host, store, page, host.UnixTime());
 }
 
 void GoOnAfterSignIn(CommentStore& store)

@@ -2,24 +2,17 @@
 
 #include "comments/CommentStore.h"
 #include "core/Host.h"
+#include "core/Page.h"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 
-// What one page of a video's comments brought.
+// What one page of a video's comments brought to the list.
 struct CommentPage {
-    enum class Outcome {
-        Comments, // replies came; `added` of them were new to the list
-        NoReplies, // the list goes no further
-        PastTheEnd, // the service's deepest page was passed (-400)
-        NeedsSignIn, // a page of zeros: without signing in the service gives the first page only
-        Closed, // the video's comments are closed (12002)
-        TooManyRequests, // HTTP 412, or -352, -412, -799
-        Failed, // the network, another HTTP status, or another code
-    };
+    using Outcome = CommentOutcome;
     Outcome outcome = Outcome::Failed;
-    int added = 0;
+    int added = 0; // of its comments, new to the list
     std::optional<std::int64_t> total = std::nullopt; // data.page.count
     std::optional<std::int64_t> retryAfter = std::nullopt; // seconds, from the answer's Retry-After
 };
@@ -28,9 +21,14 @@ struct CommentPage {
 // hold yet: a row for each, and an entry to each array of the store.
 using CommentPageAsker = std::function<CommentPage(int page)>;
 
-// Where the list stands after the first page, which a Play asked for: the status line below it,
-// and whether further pages may be asked for.
-void FollowFirstPage(Host& host, CommentStore& store, const CommentPage& first);
+// Adds a row (floor, text on one line) and an entry to each array of the store, in the store's
+// encoding, for each of the page's comments whose id the list does not hold yet (0, which stands
+// for none, is never held); what the page brought to the list.
+CommentPage AppendComments(Window& window, CommentStore& store, const CommentsFound& page);
+
+// Where the list stands after the first page, which a Play asked for and which was `answered`
+// then: the status line below it, and whether further pages may be asked for.
+void FollowFirstPage(Window& window, CommentStore& store, const CommentPage& first, const Moment& answered);
 
 // Asks for the next page when there may be one, one page at a time, no sooner than a second after
 // the one before, and not before a pause that the service asked for has passed; says below the

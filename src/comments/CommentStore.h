@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Page.h"
 #include "core/Text.h"
 
 #include <chrono>
@@ -27,12 +28,6 @@ struct CommentFacts {
     std::string floor; // what the row's first column shows, in the store's texts' encoding
     std::int64_t time = 0; // Unix seconds; 0 when the answer gave none
     std::int64_t likes = 0;
-};
-
-enum class CommentSource {
-    None,
-    ShortVideo,
-    MainSite,
 };
 
 // Where the list stands among the video's pages of comments.

@@ -76,15 +76,6 @@ std::vector<std::string> PeerNodesLast(std::vector<std::string> addresses)
     return addresses;
 }
 
-std::string CommentText(const std::string& message)
-{
-    std::string text = message;
-    for (char& character : text)
-        if (character == '\n' || character == '\r')
-            character = ' ';
-    return text;
-}
-
 // A request to one of the main site's APIs, named by its path so that its pause is its own;
 // made anew for a retry, since a signed query holds the time. A request elsewhere (the cover)
 // has no API and is neither paused nor retried.
@@ -108,27 +99,6 @@ struct Outcome {
     }
 };
 
-// Adds a row and the store's entries for each comment that the list lacks.
-int AppendComments(Host& host, CommentStore& store, const std::vector<Comment>& found)
-{
-    int added = 0;
-    for (const Comment& comment : found) {
-        if (!store.paging.ids.insert(comment.id).second && comment.id != 0)
-            continue;
-        const int row = host.AddRow(List);
-        const std::string position = std::to_string(row + 1);
-        const std::string floor = comment.pinned ? position + " 置顶" : position;
-        host.SetCellText(List, row, 0, Utf8 {floor});
-        host.SetCellText(List, row, 1, Utf8 {CommentText(comment.text)});
-        store.CommentTexts.push_back(comment.text);
-        store.CommentAuthors.push_back(comment.author);
-        store.CommentAvatars.push_back(comment.avatar);
-        store.facts.push_back({comment.id, floor, comment.time, comment.likes});
-        ++added;
-    }
-    return added;
-}
-
 // What a page of comments brought, its comments appended to the list.
 CommentPage PageOf(const ServiceAnswer& answer, Refusal refusal, const WebAnswer& web, int page, Host& host,
     CommentStore& store)
@@ -148,7 +118,8 @@ CommentPage PageOf(const ServiceAnswer& answer, Refusal refusal, const WebAnswer
         return {.outcome = Outcome::NeedsSignIn};
     if (found.empty())
         return {.outcome = Outcome::NoReplies, .total = counts.total};
-    return {.outcome = Outcome::Comments, .added = AppendComments(host, store, found), .total = counts.total};
+    return AppendComments(
+        host, store, {.outcome = Outcome::Comments, .comments = found, .total = counts.total});
 }
 
 class Play {
@@ -422,8 +393,8 @@ private:
             TellRefusal(outcome);
         comments_.paging.source = CommentSource::MainSite;
         comments_.paging.videoId = std::to_string(avNumber_);
-        FollowFirstPage(
-            host_, comments_, PageOf(outcome.answer, outcome.refusal, outcome.web, 1, host_, comments_));
+        const CommentPage first = PageOf(outcome.answer, outcome.refusal, outcome.web, 1, host_, comments_);
+        FollowFirstPage(host_, comments_, first, {host_.UnixTime(), host_.SteadyTime()});
     }
 
     Host& host_;

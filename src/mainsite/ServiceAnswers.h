@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Page.h"
 #include "core/Web.h"
 
 #include <nlohmann/json.hpp>
@@ -47,15 +48,6 @@ std::optional<VideoDetails> ReadVideoDetails(const nlohmann::json& data);
 // first entry, then that entry's backups.
 std::vector<std::string> ReadFileAddresses(const nlohmann::json& data);
 
-struct Comment {
-    std::string text;
-    std::string author;
-    std::string avatar;
-    bool pinned = false;
-    std::uint64_t id = 0; // rpid
-    std::int64_t time = 0; // ctime, Unix seconds
-    std::int64_t likes = 0;
-};
 // The counts of a page of comments, data.page.
 struct CommentCounts {
     std::optional<std::int64_t> page; // num

@@ -125,7 +125,8 @@ void LoadComments(Host& host, CommentStore& store, const Text& address)
         = DecodeResponseText(BodyText(host.HttpGet(ReplyRequestAddress(videoId), ErrorStatus::KeepsTheBody)));
     store.paging.source = CommentSource::ShortVideo;
     store.paging.videoId = videoId;
-    FollowFirstPage(host, store, AppendPage(host, store, answer, 1, Listing::Whole));
+    const CommentPage first = AppendPage(host, store, answer, 1, Listing::Whole);
+    FollowFirstPage(host, store, first, {host.UnixTime(), host.SteadyTime()});
 }
 
 CommentPage LoadCommentPage(Host& host, CommentStore& store, int page)

@@ -24,10 +24,13 @@ public:
     {
         store.paging.source = CommentSource::MainSite;
         Add(first.added);
-        FollowFirstPage(host, store, first);
+        FollowFirstPage(host, store, first, {host.UnixTime(), host.SteadyTime()});
     }
 
-    void Next() { LoadNextPage(host, store, [this](int page) { return Answer(page); }); }
+    void Next()
+    {
+        LoadNextPage(host, store, [this](int page) { return Answer(page); });
+    }
 
     CommentPage Answer(int page)
     {

@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         return read;
     };
-    FollowFirstPage(host, store, ask(1));
+    const CommentPage first = ask(1);
+    FollowFirstPage(host, store, first, {host.UnixTime(), host.SteadyTime()});
     for (int scroll = 1; scroll < pages; ++scroll) {
         Require(store.paging.pausedUntil - host.UnixTime() <= 600);
         host.SetUnixTime(host.UnixTime() + 10 * std::abs(input.SmallNumber()));
