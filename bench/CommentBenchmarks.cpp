@@ -45,8 +45,7 @@ void AppendPage(benchmark::State& state, CommentSource source, int page)
 {
     const bool mainSite = source == CommentSource::MainSite;
     FakeHost host;
-    host.AnswerWeb(
-        mainSite ? MainSiteCommentRequest(AvNumber, page) : LocalToUtf8(ReplyRequestAddress(VideoId, page)),
+    host.AnswerWeb(mainSite ? MainSiteCommentRequest(AvNumber, page) : ReplyRequestAddress(VideoId, page),
         Answered(RepliesAnswer(20, page, 500000)));
     const MainSiteState site;
     const CommentStore before = StoreHolding(static_cast<int>(state.range(0)), source);
@@ -56,8 +55,10 @@ void AppendPage(benchmark::State& state, CommentSource source, int page)
         store = before;
         host.RemoveAllRows(Control::超级列表框1);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(
-            mainSite ? LoadMainSiteCommentPage(host, site, store, page) : LoadCommentPage(host, store, page));
+        benchmark::DoNotOptimize(mainSite
+                ? LoadMainSiteCommentPage(host, site, store, page)
+                : AppendComments(
+                    host, store, LoadCommentPage(host, store.paging.videoId, page, store.paging.ids)));
     }
 }
 

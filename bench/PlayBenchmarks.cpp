@@ -3,6 +3,7 @@
 // native JSON library.
 #include "ServiceAnswers.h"
 #include "app/Program.h"
+#include "comments/CommentPages.h"
 #include "shortvideo/Comments.h"
 #include "shortvideo/VideoDetail.h"
 #include "shortvideo/text/Replace.h"
@@ -18,11 +19,8 @@ namespace {
 void LookUpVideoDetailOnASuccessAnswer(benchmark::State& state)
 {
     FakeHost host = HostAnswering(0);
-    for (auto _ : state) {
-        Text playUrl;
-        LookUpVideoDetail(host, playUrl, VideoPagePrefix + VideoId);
-        benchmark::DoNotOptimize(playUrl);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LookUpVideoDetail(host, VideoPagePrefix + VideoId));
 }
 BENCHMARK(LookUpVideoDetailOnASuccessAnswer)->Unit(benchmark::kMillisecond);
 
@@ -31,7 +29,8 @@ void LoadCommentsOfAPage(benchmark::State& state)
     FakeHost host = HostAnswering(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         CommentStore store;
-        LoadComments(host, store, VideoId);
+        store.inUtf8 = false;
+        AppendComments(host, store, LoadComments(host, host, VideoId).page);
         benchmark::DoNotOptimize(store);
         host.RemoveAllRows(Control::超级列表框1);
     }

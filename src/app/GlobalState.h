@@ -9,7 +9,7 @@
 struct GlobalState {
     CommentStore comments;
     // The direct video address of the last successful detail lookup.
-    Text CurrentPlayUrl;
+    std::string CurrentPlayUrl; // UTF-8
     MainSiteState mainSite;
     Account account;
 };

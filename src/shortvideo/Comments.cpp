@@ -1,5 +1,8 @@
 #include "shortvideo/Comments.h"
 
+#include "comments/CommentPages.h"
+#include "comments/CommentStore.h"
+
 #include "platform/conversion/TextConversion.h"
 #include "shortvideo/VideoDetail.h"
 #include "shortvideo/json/ScriptJson.h"
@@ -11,8 +14,6 @@
 
 namespace {
 
-constexpr Control List = Control::超级列表框1;
-
 std::optional<std::int64_t> NumberOf(const Text& digits)
 {
     std::int64_t number = 0;
@@ -22,35 +23,36 @@ std::optional<std::int64_t> NumberOf(const Text& digits)
     return number;
 }
 
-Text CommentText(ScriptJson& replies, int index)
+Text CommentText(ScriptJson& reply)
 {
-    ScriptJson content = replies.GetElementObject(index).GetObject("content");
+    ScriptJson content = reply.GetObject("content");
     return WithoutDoubleQuotes(content.GetJson("message"));
 }
 
-Text MemberField(ScriptJson& replies, int index, const Text& field)
+Text MemberField(ScriptJson& reply, const Text& field)
 {
-    ScriptJson member = replies.GetElementObject(index).GetObject("member");
+    ScriptJson member = reply.GetObject("member");
     return WithoutDoubleQuotes(member.GetJson(field));
 }
 
-std::uint64_t IdOf(ScriptJson& replies, int index)
-{
-    return static_cast<std::uint64_t>(NumberOf(replies.GetElementObject(index).GetJson("rpid")).value_or(0));
-}
-
-// What the export and the paging keep of the reply, read from one document of it.
-CommentFacts FactsOf(ScriptJson& replies, int index, const Text& floor)
+// The reply, read from one document of it.
+Comment CommentOf(ScriptJson& replies, int index)
 {
     ScriptJson reply = replies.GetElementObject(index);
-    return {static_cast<std::uint64_t>(NumberOf(reply.GetJson("rpid")).value_or(0)), floor,
-        KnownTime(NumberOf(reply.GetJson("ctime")).value_or(0)),
-        std::max<std::int64_t>(NumberOf(reply.GetJson("like")).value_or(0), 0)};
+    return {
+        .author = LocalToUtf8(MemberField(reply, "uname")),
+        .text = LocalToUtf8(CommentText(reply)),
+        .avatar = LocalToUtf8(MemberField(reply, "avatar")),
+        .id = static_cast<std::uint64_t>(NumberOf(reply.GetJson("rpid")).value_or(0)),
+        .time = KnownTime(NumberOf(reply.GetJson("ctime")).value_or(0)),
+        .likes = std::max<std::int64_t>(NumberOf(reply.GetJson("like")).value_or(0), 0),
+        .floor = LocalToUtf8(reply.GetJson("floor")),
+    };
 }
 
-CommentPage::Outcome OutcomeOfCode(const Text& code)
+CommentOutcome OutcomeOfCode(const Text& code)
 {
-    using Outcome = CommentPage::Outcome;
+    using Outcome = CommentOutcome;
     if (code == "0")
         return Outcome::Comments;
     if (code == "-352" || code == "-412" || code == "-799")
@@ -60,82 +62,72 @@ CommentPage::Outcome OutcomeOfCode(const Text& code)
     return code == "-400" ? Outcome::PastTheEnd : Outcome::Failed;
 }
 
-// The Play lists its page whole; a page asked for later leaves out the comments that the list
-// holds already, since the service's pages move while people write and repeat earlier ones past
-// the end.
-enum class Listing { Whole, NewOnes };
-
-// Adds a row and the store's entries for each comment of the answer, as the first page's are
-// added.
-CommentPage AppendPage(Host& host, CommentStore& store, const Text& answer, int page, Listing listing)
+// The comments of the answer, page `page` of the video's. The first page's replies are listed
+// whatever else the answer says.
+CommentsFound PageOf(const Text& answer, int page)
 {
     ScriptJson root;
     root.Parse(answer);
     const Text code = root.GetJson("code");
-    CommentPage read;
-    read.outcome = OutcomeOfCode(code.empty() ? "0" : code);
-    // The first page's replies are listed whatever else the answer says.
-    if (page > 1 && read.outcome != CommentPage::Outcome::Comments)
-        return read;
+    CommentsFound found;
+    found.outcome = OutcomeOfCode(code.empty() ? "0" : code);
+    if (page > 1 && found.outcome != CommentOutcome::Comments)
+        return found;
     ScriptJson data = root.GetObject("data");
     ScriptJson pageCounts = data.GetObject("page");
-    read.total = NumberOf(pageCounts.GetJson("count"));
+    found.total = NumberOf(pageCounts.GetJson("count"));
     ScriptJson replies = data.GetObject("replies");
     const int count = replies.Count();
-    if (page > 1 && IsPageOfZeros(NumberOf(pageCounts.GetJson("num")), read.total, count))
-        return {.outcome = CommentPage::Outcome::NeedsSignIn};
-    if (count < 1 && read.outcome == CommentPage::Outcome::Comments)
-        read.outcome = code.empty() ? CommentPage::Outcome::Failed : CommentPage::Outcome::NoReplies;
-    // Each field is taken from a new document of its reply, and the text twice, on purpose: every
-    // read stands alone, as the loader has always read the service's answers.
-    for (int index = 0; index < count; ++index) {
-        if (listing == Listing::NewOnes && store.paging.ids.contains(IdOf(replies, index)))
-            continue;
-        const int row = host.AddRow(List);
-        store.CommentTexts.push_back(CommentText(replies, index));
-        const Text floor = replies.GetElementObject(index).GetJson("floor");
-        host.SetCellText(List, row, 0, floor);
-        host.SetCellText(List, row, 1, CommentText(replies, index));
-        store.CommentAuthors.push_back(MemberField(replies, index, "uname"));
-        store.CommentAvatars.push_back(MemberField(replies, index, "avatar"));
-        store.facts.push_back(FactsOf(replies, index, floor));
-        store.paging.ids.insert(store.facts.back().id);
-        ++read.added;
-    }
-    return read;
+    if (page > 1 && IsPageOfZeros(NumberOf(pageCounts.GetJson("num")), found.total, count))
+        return {.outcome = CommentOutcome::NeedsSignIn};
+    if (count < 1 && found.outcome == CommentOutcome::Comments)
+        found.outcome = code.empty() ? CommentOutcome::Failed : CommentOutcome::NoReplies;
+    for (int index = 0; index < count; ++index)
+        found.comments.push_back(CommentOf(replies, index));
+    return found;
+}
+
+Text LocalReplyRequestAddress(const Text& videoId, int page)
+{
+    return Local("https://" + ReplyApiHost + "/x/v2/reply?type=5&pn=" + std::to_string(page) + "&oid=")
+        + videoId + "&sort=1";
 }
 
 } // namespace
 
-Text ReplyRequestAddress(const Text& videoId, int page)
+std::string ReplyRequestAddress(const std::string& videoId, int page)
 {
-    return "https://" + ReplyApiHost + "/x/v2/reply?type=5&pn=" + std::to_string(page) + "&oid=" + videoId
-        + "&sort=1";
+    return LocalToUtf8(LocalReplyRequestAddress(Local(videoId), page));
 }
 
-Text CommentRequestFor(const Text& address)
+std::string CommentRequestFor(const std::string& address)
 {
     return ReplyRequestAddress(VideoIdOf(address));
 }
 
-void LoadComments(Host& host, CommentStore& store, const Text& address)
+FirstComments LoadComments(Network& network, Clock& clock, const std::string& address)
 {
-    const Text videoId = VideoIdOf(address);
-    const Text answer
-        = DecodeResponseText(BodyText(host.HttpGet(ReplyRequestAddress(videoId), ErrorStatus::KeepsTheBody)));
-    store.paging.source = CommentSource::ShortVideo;
-    store.paging.videoId = videoId;
-    const CommentPage first = AppendPage(host, store, answer, 1, Listing::Whole);
-    FollowFirstPage(host, store, first, {host.UnixTime(), host.SteadyTime()});
+    const Text videoId = Local(VideoIdOf(address));
+    const Text answer = DecodeResponseText(
+        BodyText(network.HttpGet(LocalReplyRequestAddress(videoId, 1), ErrorStatus::KeepsTheBody)));
+    return {.source = CommentSource::ShortVideo,
+        .videoId = LocalToUtf8(videoId),
+        .keptInUtf8 = false,
+        .page = PageOf(answer, 1),
+        .answered = {clock.UnixTime(), clock.SteadyTime()}};
 }
 
-CommentPage LoadCommentPage(Host& host, CommentStore& store, int page)
+CommentsFound LoadCommentPage(
+    Network& network, const std::string& videoId, int page, const std::unordered_set<std::uint64_t>& listed)
 {
-    const WebAnswer web
-        = host.HttpGet(WebRequest {LocalToUtf8(ReplyRequestAddress(store.paging.videoId, page)), {}, true});
+    const WebAnswer web = network.HttpGet(WebRequest {ReplyRequestAddress(videoId, page), {}, true});
     if (web.status == 412)
-        return {.outcome = CommentPage::Outcome::TooManyRequests, .retryAfter = web.retryAfter};
+        return {.outcome = CommentOutcome::TooManyRequests, .retryAfter = web.retryAfter};
     if (!web.Answered())
         return {};
-    return AppendPage(host, store, DecodeResponseText(BodyText(web.body)), page, Listing::NewOnes);
+    CommentsFound found = PageOf(DecodeResponseText(BodyText(web.body)), page);
+    std::unordered_set<std::uint64_t> held = listed;
+    std::erase_if(
+        found.comments, [&held](const Comment& comment) { return !held.insert(comment.id).second; });
+    return found;
 }

@@ -1,21 +1,25 @@
 #pragma once
 
-#include "comments/CommentPages.h"
-#include "comments/CommentStore.h"
-#include "core/Host.h"
+#include "core/Clock.h"
+#include "core/Network.h"
+#include "core/Page.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
 
 // The host of the service's comment API.
-inline const Text ReplyApiHost = "api.bilibili.com";
+inline const std::string ReplyApiHost = "api.bilibili.com";
 
 // The request for a page of comments on the video, the first unless told.
-Text ReplyRequestAddress(const Text& videoId, int page = 1);
+std::string ReplyRequestAddress(const std::string& videoId, int page = 1);
 // The same request for the video whose page is at `address`.
-Text CommentRequestFor(const Text& address);
+std::string CommentRequestFor(const std::string& address);
 
-// Fetches the first page of comments on the video whose page is at `address` and adds a row
-// (floor, text) to the comment list and an entry to each array of `store` for every one; the
-// store then knows where the list stands among the video's pages.
-void LoadComments(Host& host, CommentStore& store, const Text& address);
-// Fetches page `page` of the store's video and appends its comments that the list lacks, as
-// the first page's are added.
-CommentPage LoadCommentPage(Host& host, CommentStore& store, int page);
+// The first page of comments on the video whose page is at `address`, every reply of it, and
+// where its later pages are to be asked.
+FirstComments LoadComments(Network& network, Clock& clock, const std::string& address);
+// Page `page` of the comments on the video `videoId`, less the comments whose ids are `listed`
+// already: the service's pages move while people write and repeat earlier ones past the end.
+CommentsFound LoadCommentPage(
+    Network& network, const std::string& videoId, int page, const std::unordered_set<std::uint64_t>& listed);

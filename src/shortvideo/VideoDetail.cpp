@@ -7,6 +7,8 @@
 
 namespace {
 
+const Text LocalPagePrefix = Local(VideoPagePrefix);
+
 // A field of the answer's data.<section>, in its JSON form. Every field is read afresh from the
 // root through new documents, on purpose: each read stands alone, as the lookup always did.
 Text DataField(ScriptJson& root, const Text& section, const Text& field)
@@ -15,53 +17,68 @@ Text DataField(ScriptJson& root, const Text& section, const Text& field)
     return part.GetJson(field);
 }
 
-Text ErrorMessageFor(const Text& outcome)
+Utf8 ErrorMessageFor(const Text& outcome)
 {
     if (outcome == "video not found")
-        return Local("未找到该视频！");
+        return Utf8 {"未找到该视频！"};
     if (outcome == "video hidden")
-        return Local("视频被隐藏！");
-    return Local("未知 / 其他错误！");
+        return Utf8 {"视频被隐藏！"};
+    return Utf8 {"未知 / 其他错误！"};
+}
+
+Text LocalVideoIdOf(const Text& address)
+{
+    return WithoutEvery(address, LocalPagePrefix);
+}
+
+Text LocalDetailRequestAddress(const Text& videoId)
+{
+    return Local("https://" + DetailApiHost + "/clip/v1/video/detail?video_id=") + videoId
+        + "&need_playurl=1";
+}
+
+PageDetails DetailsOf(ScriptJson& root)
+{
+    const Text publisher = WithoutDoubleQuotes(DataField(root, "user", "name"));
+    const Text uploadTime = WithoutDoubleQuotes(DataField(root, "item", "upload_time")).substr(0, 10);
+    return {
+        .publisher = "发布者：" + LocalToUtf8(publisher),
+        .uploaded = "上传时间：" + LocalToUtf8(uploadTime),
+        .views = "播放量：" + LocalToUtf8(DataField(root, "item", "watched_num")),
+        .description = LocalToUtf8(ReadableText(DataField(root, "item", "description"))),
+    };
 }
 
 } // namespace
 
-Text VideoIdOf(const Text& address)
+std::string VideoIdOf(const std::string& address)
 {
-    return WithoutEvery(address, VideoPagePrefix);
+    return LocalToUtf8(LocalVideoIdOf(Local(address)));
 }
 
-Text DetailRequestAddress(const Text& videoId)
+std::string DetailRequestAddress(const std::string& videoId)
 {
-    return "https://" + DetailApiHost + "/clip/v1/video/detail?video_id=" + videoId + "&need_playurl=1";
+    return LocalToUtf8(LocalDetailRequestAddress(Local(videoId)));
 }
 
-void LookUpVideoDetail(Host& host, Text& currentPlayUrl, const Text& address)
+FoundPage LookUpVideoDetail(Network& network, const std::string& address)
 {
     ScriptJson root;
-    const Text videoId = VideoIdOf(address);
-    root.Parse(
-        DecodeResponseText(BodyText(host.HttpGet(DetailRequestAddress(videoId), ErrorStatus::KeepsTheBody))));
+    const Text videoId = LocalVideoIdOf(Local(address));
+    root.Parse(DecodeResponseText(
+        BodyText(network.HttpGet(LocalDetailRequestAddress(videoId), ErrorStatus::KeepsTheBody))));
 
+    FoundPage found {.reachedAVideo = true};
     const Text outcome = WithoutDoubleQuotes(root.GetJson("message"));
     if (outcome != "success") {
-        host.ShowMessage(ErrorMessageFor(outcome), MessageStyle::Error);
-        return;
+        found.message = ErrorMessageFor(outcome);
+        return found;
     }
 
-    currentPlayUrl = WithoutDoubleQuotes(DataField(root, "item", "video_playurl"));
-    host.WriteEditText(Control::下载地址框, currentPlayUrl);
-
+    const Text fileAddress = WithoutDoubleQuotes(DataField(root, "item", "video_playurl"));
+    found.fileAddress = LocalToUtf8(fileAddress);
     const Text coverAddress = WithoutDoubleQuotes(DataField(root, "item", "first_pic"));
-    host.WritePicture(Control::封面, host.HttpGet(coverAddress, ErrorStatus::GivesNoBody));
-
-    const Text publisher = WithoutDoubleQuotes(DataField(root, "user", "name"));
-    host.WriteLabelCaption(Control::发布者, Local("发布者：") + publisher);
-
-    const Text uploadTime = WithoutDoubleQuotes(DataField(root, "item", "upload_time")).substr(0, 10);
-    host.WriteLabelCaption(Control::上传时间, Local("上传时间：") + uploadTime);
-
-    host.WriteLabelCaption(Control::播放量, Local("播放量：") + DataField(root, "item", "watched_num"));
-
-    host.WriteLabelCaption(Control::描述, ReadableText(DataField(root, "item", "description")));
+    found.cover = network.HttpGet(coverAddress, ErrorStatus::GivesNoBody);
+    found.details = DetailsOf(root);
+    return found;
 }

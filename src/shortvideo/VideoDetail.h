@@ -1,20 +1,21 @@
 #pragma once
 
-#include "core/Host.h"
-#include "core/Text.h"
+#include "core/Network.h"
+#include "core/Page.h"
+
+#include <string>
 
 // The service's short-video site, its page addresses and the host of its detail API.
-inline const Text VideoPageSite = "https://vc.bilibili.com/";
-inline const Text VideoPagePrefix = VideoPageSite + "video/";
-inline const Text DetailApiHost = "api.vc.bilibili.com";
+inline const std::string VideoPageSite = "https://vc.bilibili.com/";
+inline const std::string VideoPagePrefix = VideoPageSite + "video/";
+inline const std::string DetailApiHost = "api.vc.bilibili.com";
 
 // The video id in a page address: the address with every occurrence of the page prefix cut out.
-Text VideoIdOf(const Text& address);
+std::string VideoIdOf(const std::string& address);
 
-Text DetailRequestAddress(const Text& videoId);
+std::string DetailRequestAddress(const std::string& videoId);
 
-// Asks the detail API about the video on the page at `address` and fills the window: the direct
-// address (also kept in `currentPlayUrl`), the cover, publisher, upload time, play count and
-// description. When the service answers anything but success, one error message is shown and
-// the window and `currentPlayUrl` stay as they were.
-void LookUpVideoDetail(Host& host, Text& currentPlayUrl, const Text& address);
+// What the detail API tells of the video on the page at `address`: its details, the direct
+// address of its file and its cover, or, when the service answers anything but success, only
+// the error message.
+FoundPage LookUpVideoDetail(Network& network, const std::string& address);

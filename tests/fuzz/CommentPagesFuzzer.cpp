@@ -50,15 +50,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     store.paging.videoId = mainSite ? std::to_string(AvNumber) : "1175133";
     const int pages = 1 + std::abs(input.SmallNumber()) % 4;
     for (int page = 1; page <= pages; ++page) {
-        const std::string url = mainSite ? MainSiteCommentRequest(AvNumber, page)
-                                         : LocalToUtf8(ReplyRequestAddress("1175133", page));
+        const std::string url
+            = mainSite ? MainSiteCommentRequest(AvNumber, page) : ReplyRequestAddress("1175133", page);
         host.AnswerWeb(url, AnswerOf(input));
     }
     std::set<std::uint64_t> listedIds;
     const CommentPageAsker ask = [&](int page) {
         const std::size_t before = store.CommentTexts.size();
-        const CommentPage read = mainSite ? LoadMainSiteCommentPage(host, MainSiteState {}, store, page)
-                                          : LoadCommentPage(host, store, page);
+        const CommentPage read = mainSite
+            ? LoadMainSiteCommentPage(host, MainSiteState {}, store, page)
+            : AppendComments(
+                host, store, LoadCommentPage(host, store.paging.videoId, page, store.paging.ids));
         RequireParallel(store, host);
         Require(store.CommentTexts.size() == before + static_cast<std::size_t>(read.added));
         for (std::size_t index = before; index < store.facts.size(); ++index) {

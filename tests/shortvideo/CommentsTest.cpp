@@ -1,5 +1,7 @@
 #include "shortvideo/Comments.h"
+
 #include "comments/CommentExport.h"
+#include "comments/CommentPages.h"
 #include "shortvideo/VideoDetail.h"
 
 #include "platform/conversion/TextConversion.h"
@@ -14,75 +16,84 @@ namespace {
 
 using testing::ElementsAre;
 
-Text ReplyAddressFor(const Text& id)
+std::string ReplyAddressFor(const std::string& id)
 {
     return "https://" + ReplyApiHost + "/x/v2/reply?type=5&pn=1&oid=" + id + "&sort=1";
 }
 
-std::vector<Text> Row(const char* floor, const char* text)
+// What the list shows and keeps of a comment.
+struct Shown {
+    std::optional<std::string> floor;
+    std::string text;
+    std::string author;
+    std::string avatar;
+    bool operator==(const Shown&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Shown& shown)
 {
-    return {Local(floor), Local(text)};
+    return out << shown.floor.value_or("(none)") << " | " << shown.text << " | " << shown.author << " | "
+               << shown.avatar;
+}
+
+std::vector<Shown> ShownOf(const CommentsFound& page)
+{
+    std::vector<Shown> shown;
+    for (const Comment& comment : page.comments)
+        shown.push_back({comment.floor, comment.text, comment.author, comment.avatar});
+    return shown;
 }
 
 TEST(LoadComments, AsksForTheFirstPageOfTheVideosComments)
 {
-    for (const auto& [address, id] : std::vector<std::pair<Text, Text>> {
+    for (const auto& [address, id] : std::vector<std::pair<std::string, std::string>> {
              {VideoPagePrefix + "1175133", "1175133"},
              {"1175133", "1175133"},
              {"", ""},
              {InCapitals(VideoPagePrefix) + "5", InCapitals(VideoPagePrefix) + "5"},
          }) {
         FakeHost host;
-        CommentStore store;
-        LoadComments(host, store, address);
+        const FirstComments first = LoadComments(host, host, address);
         EXPECT_THAT(host.Requests(), ElementsAre(ReplyAddressFor(id))) << address;
+        EXPECT_EQ(first.source, CommentSource::ShortVideo);
+        EXPECT_EQ(first.videoId, id) << "the later pages ask for the same video";
+        EXPECT_FALSE(first.keptInUtf8);
     }
 }
 
-TEST(LoadComments, AddsOneRowAndOneEntryInEachArrayPerReply)
+TEST(LoadComments, GivesEveryReplyAsTheSectionReadsIt)
 {
     FakeHost host;
     host.AnswerGet(ReplyAddressFor("9"), Body(R"({"code":0,"data":{"replies":[
         {"floor":3,"content":{"message":"第一条"},"member":{"uname":"甲","avatar":"https://i0.example/a.jpg"}},
         {"floor":2,"content":{"message":"两行\n文字"},"member":{"uname":"名\"字","avatar":"https://i0.example/b.jpg"}},
         {"floor":"1","content":{"message":"<b>x</b>"},"member":{"uname":"丙","avatar":""}}]}})"));
-    CommentStore store;
-    LoadComments(host, store, "9");
+    const FirstComments first = LoadComments(host, host, "9");
 
-    EXPECT_THAT(
-        host.Rows(), ElementsAre(Row("3", "第一条"), Row("2", "两行\\n文字"), Row("\"1\"", "<b>x</b>")));
-    EXPECT_THAT(store.CommentTexts, ElementsAre(Local("第一条"), Local("两行\\n文字"), "<b>x</b>"));
-    EXPECT_THAT(store.CommentAuthors, ElementsAre(Local("甲"), Local("名\\字"), Local("丙")));
-    EXPECT_THAT(
-        store.CommentAvatars, ElementsAre("https://i0.example/a.jpg", "https://i0.example/b.jpg", ""));
-    EXPECT_TRUE(host.Messages().empty());
+    EXPECT_EQ(first.page.outcome, CommentOutcome::Comments);
+    EXPECT_THAT(ShownOf(first.page),
+        ElementsAre(Shown {"3", "第一条", "甲", "https://i0.example/a.jpg"},
+            Shown {"2", "两行\\n文字", "名\\字", "https://i0.example/b.jpg"},
+            Shown {"\"1\"", "<b>x</b>", "丙", ""}));
 }
 
-TEST(LoadComments, AddsARowForAReplyWithMissingMembers)
+TEST(LoadComments, GivesAReplyWithMissingMembers)
 {
     FakeHost host;
     host.AnswerGet(ReplyAddressFor("9"), Body(R"({"data":{"replies":[{}, {"content":{}}]}})"));
-    CommentStore store {.CommentTexts = {"kept"}, .CommentAuthors = {"kept"}, .CommentAvatars = {"kept"}};
-    LoadComments(host, store, "9");
-    EXPECT_THAT(host.Rows(), ElementsAre(Row("", ""), Row("", "")));
-    EXPECT_THAT(store.CommentTexts, ElementsAre("kept", "", ""));
-    EXPECT_THAT(store.CommentAuthors, ElementsAre("kept", "", ""));
-    EXPECT_THAT(store.CommentAvatars, ElementsAre("kept", "", ""));
+    const FirstComments first = LoadComments(host, host, "9");
+    EXPECT_THAT(ShownOf(first.page), ElementsAre(Shown {"", "", "", ""}, Shown {"", "", "", ""}));
 }
 
-TEST(LoadComments, AddsNothingWhenThereAreNoReplies)
+TEST(LoadComments, GivesNoCommentsWhenThereAreNoReplies)
 {
     for (const char* answer : {R"({"data":{"replies":null}})", R"({"data":{"replies":[]}})",
              R"({"code":-404,"message":"error"})", "not json", ""}) {
         FakeHost host;
         host.AnswerGet(ReplyAddressFor("9"), Body(answer));
-        CommentStore store;
-        LoadComments(host, store, "9");
-        EXPECT_FALSE(host.WroteAnyControl()) << answer;
-        EXPECT_TRUE(
-            store.CommentTexts.empty() && store.CommentAuthors.empty() && store.CommentAvatars.empty())
-            << answer;
-        EXPECT_TRUE(host.Messages().empty()) << answer;
+        const FirstComments first = LoadComments(host, host, "9");
+        EXPECT_TRUE(first.page.comments.empty()) << answer;
+        EXPECT_NE(first.page.outcome, CommentOutcome::Comments) << answer;
     }
 }
 
@@ -109,11 +120,13 @@ TEST(LoadComments, KeepsTimesAndLikesOnlyWithinTheirRange)
         host.AnswerGet(ReplyAddressFor("9"),
             Body(std::string(R"({"code":0,"data":{"replies":[{"rpid":1,"ctime":)") + c.number + R"(,"like":)"
                 + c.number + R"(,"content":{"message":"m"}}]}})"));
+        const FirstComments first = LoadComments(host, host, "9");
+        ASSERT_EQ(first.page.comments.size(), 1u);
+        EXPECT_EQ(first.page.comments[0].time, c.time);
+        EXPECT_EQ(first.page.comments[0].likes, c.likes);
         CommentStore store;
-        LoadComments(host, store, "9");
-        ASSERT_EQ(store.facts.size(), 1u);
-        EXPECT_EQ(store.facts[0].time, c.time);
-        EXPECT_EQ(store.facts[0].likes, c.likes);
+        store.inUtf8 = first.keptInUtf8;
+        AppendComments(host, store, first.page);
         EXPECT_EQ(ExportedComments(store).at(0).time, c.exported);
     }
 }

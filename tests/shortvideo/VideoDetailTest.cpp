@@ -12,9 +12,9 @@ namespace {
 
 using testing::ElementsAre;
 
-const Text Prefix = VideoPagePrefix;
+const std::string Prefix = VideoPagePrefix;
 
-Text DetailAddressFor(const Text& id)
+std::string DetailAddressFor(const std::string& id)
 {
     return "https://" + DetailApiHost + "/clip/v1/video/detail?video_id=" + id + "&need_playurl=1";
 }
@@ -28,8 +28,8 @@ const std::string FullAnswer = R"({"code":0,"message":"success","data":{
 TEST(LookUpVideoDetail, AsksForTheIdThatFollowsThePagePrefix)
 {
     struct Case {
-        Text address;
-        Text id;
+        std::string address;
+        std::string id;
     };
     for (const Case& c : {
              Case {Prefix + "1175133", "1175133"},
@@ -41,8 +41,7 @@ TEST(LookUpVideoDetail, AsksForTheIdThatFollowsThePagePrefix)
              Case {"http://" + Prefix.substr(8) + "12", "http://" + Prefix.substr(8) + "12"},
          }) {
         FakeHost host;
-        Text playUrl;
-        LookUpVideoDetail(host, playUrl, c.address);
+        LookUpVideoDetail(host, c.address);
         ASSERT_FALSE(host.Requests().empty());
         EXPECT_EQ(host.Requests().front(), DetailAddressFor(c.id)) << c.address;
     }
@@ -53,20 +52,20 @@ TEST(LookUpVideoDetail, FillsEveryFieldOnSuccess)
     FakeHost host;
     host.AnswerGet(DetailAddressFor("42"), Body(FullAnswer));
     host.AnswerGet("https://media.example/c.jpg", {0xFF, 0xD8, 0x00, 0xFF});
-    Text playUrl = "old";
-    LookUpVideoDetail(host, playUrl, Prefix + "42");
+    const FoundPage found = LookUpVideoDetail(host, Prefix + "42");
 
-    EXPECT_EQ(playUrl, "https://media.example/v.mp4?x=1");
-    EXPECT_EQ(host.EditText(Control::下载地址框), playUrl);
-    EXPECT_EQ(host.PictureOf(Control::封面), (Bytes {0xFF, 0xD8, 0x00, 0xFF}));
-    EXPECT_EQ(host.Caption(Control::发布者), Local("发布者：发布的人"));
-    EXPECT_EQ(host.Caption(Control::上传时间), Local("上传时间：2017-06-16"));
-    EXPECT_EQ(host.Caption(Control::播放量), Local("播放量：12345"));
+    EXPECT_TRUE(found.reachedAVideo);
+    EXPECT_EQ(found.fileAddress, "https://media.example/v.mp4?x=1");
+    EXPECT_EQ(found.cover, (Bytes {0xFF, 0xD8, 0x00, 0xFF}));
+    ASSERT_TRUE(found.details);
+    EXPECT_EQ(found.details->publisher, "发布者：发布的人");
+    EXPECT_EQ(found.details->uploaded, "上传时间：2017-06-16");
+    EXPECT_EQ(found.details->views, "播放量：12345");
     // Only the line breaks are turned back; other escapes stay as the answer wrote them, and a
     // backslash before a capital N also makes a line break.
-    EXPECT_EQ(host.Caption(Control::描述), Local("第一行\r\n第二行 \\引\\ \\t \\\\ \\u0001 é \\\r\n"));
+    EXPECT_EQ(found.details->description, "第一行\r\n第二行 \\引\\ \\t \\\\ \\u0001 é \\\r\n");
     EXPECT_THAT(host.Requests(), ElementsAre(DetailAddressFor("42"), "https://media.example/c.jpg"));
-    EXPECT_TRUE(host.Messages().empty());
+    EXPECT_FALSE(found.message);
 }
 
 TEST(LookUpVideoDetail, ReadsAnErrorStatusesAnswerButTakesNoErrorPageForTheCover)
@@ -74,11 +73,10 @@ TEST(LookUpVideoDetail, ReadsAnErrorStatusesAnswerButTakesNoErrorPageForTheCover
     FakeHost host;
     host.AnswerGet(DetailAddressFor("42"), Body(FullAnswer), 500);
     host.AnswerGet("https://media.example/c.jpg", Body("<html>not found</html>"), 404);
-    Text playUrl;
-    LookUpVideoDetail(host, playUrl, "42");
-    EXPECT_EQ(playUrl, "https://media.example/v.mp4?x=1");
-    EXPECT_EQ(host.PictureOf(Control::封面), Bytes());
-    EXPECT_TRUE(host.Messages().empty());
+    const FoundPage found = LookUpVideoDetail(host, "42");
+    EXPECT_EQ(found.fileAddress, "https://media.example/v.mp4?x=1");
+    EXPECT_EQ(found.cover, Bytes());
+    EXPECT_FALSE(found.message);
 }
 
 TEST(LookUpVideoDetail, ShowsValuesInTheFormTheyCameIn)
@@ -86,20 +84,18 @@ TEST(LookUpVideoDetail, ShowsValuesInTheFormTheyCameIn)
     FakeHost host;
     host.AnswerGet(DetailAddressFor("7"), Body(R"({"message":"success","data":{"user":{"name":"a\"b"},
         "item":{"upload_time":1497621460123,"watched_num":"12万"}}})"));
-    Text playUrl = "old";
-    LookUpVideoDetail(host, playUrl, "7");
+    const FoundPage found = LookUpVideoDetail(host, "7");
 
-    EXPECT_EQ(host.Caption(Control::发布者), Local("发布者：a\\b")) << "the quote's backslash stays";
-    EXPECT_EQ(host.Caption(Control::上传时间), Local("上传时间：1497621460"))
-        << "a number is cut to 10 digits";
-    EXPECT_EQ(host.Caption(Control::播放量), Local("播放量：\"12万\"")) << "a string keeps its quotes";
-    EXPECT_EQ(playUrl, "") << "missing fields are shown empty";
-    EXPECT_EQ(host.EditText(Control::下载地址框), "");
-    EXPECT_EQ(host.PictureOf(Control::封面), Bytes()) << "no cover address gives no picture";
-    EXPECT_EQ(host.Caption(Control::描述), "");
+    ASSERT_TRUE(found.details);
+    EXPECT_EQ(found.details->publisher, "发布者：a\\b") << "the quote's backslash stays";
+    EXPECT_EQ(found.details->uploaded, "上传时间：1497621460") << "a number is cut to 10 digits";
+    EXPECT_EQ(found.details->views, "播放量：\"12万\"") << "a string keeps its quotes";
+    EXPECT_EQ(found.fileAddress, "") << "missing fields are shown empty";
+    EXPECT_EQ(found.cover, Bytes()) << "no cover address gives no picture";
+    EXPECT_EQ(found.details->description, "");
 }
 
-TEST(LookUpVideoDetail, ShowsOneErrorAndLeavesTheWindowAsItWas)
+TEST(LookUpVideoDetail, GivesOneErrorAndNothingElseToShow)
 {
     struct Case {
         std::string answer;
@@ -116,11 +112,9 @@ TEST(LookUpVideoDetail, ShowsOneErrorAndLeavesTheWindowAsItWas)
         FakeHost host;
         if (!c.answer.empty())
             host.AnswerGet(DetailAddressFor("1"), Body(c.answer));
-        Text playUrl = "https://media.example/earlier.mp4";
-        LookUpVideoDetail(host, playUrl, "1");
-        EXPECT_THAT(host.Messages(), ElementsAre(Message {Local(c.shown), MessageStyle::Error})) << c.answer;
-        EXPECT_FALSE(host.WroteAnyControl()) << c.answer;
-        EXPECT_EQ(playUrl, "https://media.example/earlier.mp4") << c.answer;
+        const FoundPage found = LookUpVideoDetail(host, "1");
+        EXPECT_EQ(found.message, Utf8 {c.shown}) << c.answer;
+        EXPECT_FALSE(found.details || found.fileAddress || found.cover) << c.answer;
         EXPECT_EQ(host.Requests().size(), 1u) << "no cover request: " << c.answer;
     }
 }
