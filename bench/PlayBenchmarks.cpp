@@ -51,27 +51,27 @@ BENCHMARK(PlayWith20Comments)->Unit(benchmark::kMillisecond);
 // JSON library instead of a script engine per document.
 void PlayFloorWithNativeJson(benchmark::State& state)
 {
-    const Text detail = DecodeResponseText(DetailAnswer());
+    const Gbk detail = DecodeResponseText(DetailAnswer());
     const std::string replies = RepliesAnswer(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         const auto root = nlohmann::json::parse(DetailAnswer(), nullptr, false);
         const auto& item = root["data"]["item"];
-        benchmark::DoNotOptimize(WithoutDoubleQuotes(item["video_playurl"].dump()));
-        benchmark::DoNotOptimize(WithoutDoubleQuotes(item["first_pic"].dump()));
-        benchmark::DoNotOptimize(WithoutDoubleQuotes(root["data"]["user"]["name"].dump()));
-        benchmark::DoNotOptimize(WithoutDoubleQuotes(item["upload_time"].dump()).substr(0, 10));
+        benchmark::DoNotOptimize(WithoutDoubleQuotes(Gbk {item["video_playurl"].dump()}));
+        benchmark::DoNotOptimize(WithoutDoubleQuotes(Gbk {item["first_pic"].dump()}));
+        benchmark::DoNotOptimize(WithoutDoubleQuotes(Gbk {root["data"]["user"]["name"].dump()}));
+        benchmark::DoNotOptimize(WithoutDoubleQuotes(Gbk {item["upload_time"].dump()}).substr(0, 10));
         benchmark::DoNotOptimize(item["watched_num"].dump());
-        benchmark::DoNotOptimize(WithoutDoubleQuotes(item["description"].dump()));
-        benchmark::DoNotOptimize(DecodeResponseText(detail));
+        benchmark::DoNotOptimize(WithoutDoubleQuotes(Gbk {item["description"].dump()}));
+        benchmark::DoNotOptimize(DecodeResponseText(detail.bytes));
 
         const auto page = nlohmann::json::parse(replies, nullptr, false);
         benchmark::DoNotOptimize(DecodeResponseText(replies));
         CommentStore store;
         for (const auto& reply : page["data"]["replies"]) {
-            store.CommentTexts.push_back(WithoutDoubleQuotes(reply["content"]["message"].dump()));
+            store.CommentTexts.push_back(WithoutDoubleQuotes(Gbk {reply["content"]["message"].dump()}).bytes);
             benchmark::DoNotOptimize(reply["floor"].dump());
-            store.CommentAuthors.push_back(WithoutDoubleQuotes(reply["member"]["uname"].dump()));
-            store.CommentAvatars.push_back(WithoutDoubleQuotes(reply["member"]["avatar"].dump()));
+            store.CommentAuthors.push_back(WithoutDoubleQuotes(Gbk {reply["member"]["uname"].dump()}).bytes);
+            store.CommentAvatars.push_back(WithoutDoubleQuotes(Gbk {reply["member"]["avatar"].dump()}).bytes);
         }
         benchmark::DoNotOptimize(store);
     }

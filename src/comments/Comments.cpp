@@ -1,6 +1,5 @@
 #include "comments/Comments.h"
 
-#include "platform/conversion/TextConversion.h"
 #include "shortvideo/text/Replace.h"
 
 namespace {
@@ -14,7 +13,7 @@ void OnCommentSelection(Host& host, CommentStore& store)
     const std::vector<int> rows = host.SelectedRows(List);
     if (rows.size() > 1) {
         if (!store.warnedOfSeveralRows)
-            host.ShowMessage(Local("请只选择一项！"), MessageStyle::Error);
+            host.ShowMessage(Utf8 {"请只选择一项！"}, MessageStyle::Error);
         store.warnedOfSeveralRows = true;
         return;
     }
@@ -29,7 +28,6 @@ void OnCommentSelection(Host& host, CommentStore& store)
             List, rows.front(), Utf8 {store.CommentAuthors[entry] + "：\r\n" + store.CommentTexts[entry]});
         return;
     }
-    const Text author = WithoutDoubleQuotes(store.CommentAuthors[entry]);
-    host.ShowRowDetails(
-        List, rows.front(), author + Local("：") + "\r\n" + WithLineBreaks(store.CommentTexts[entry]));
+    host.ShowRowDetails(List, rows.front(),
+        Utf8 {CommentDetails(Gbk {store.CommentAuthors[entry]}, Gbk {store.CommentTexts[entry]})});
 }

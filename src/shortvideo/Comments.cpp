@@ -3,9 +3,9 @@
 #include "comments/CommentPages.h"
 #include "comments/CommentStore.h"
 
-#include "platform/conversion/TextConversion.h"
 #include "shortvideo/VideoDetail.h"
 #include "shortvideo/json/ScriptJson.h"
+#include "shortvideo/text/Gbk.h"
 #include "shortvideo/text/Replace.h"
 #include "shortvideo/text/ResponseText.h"
 
@@ -14,8 +14,9 @@
 
 namespace {
 
-std::optional<std::int64_t> NumberOf(const Text& digits)
+std::optional<std::int64_t> NumberOf(const Gbk& text)
 {
+    const std::string& digits = text.bytes;
     std::int64_t number = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
     if (error != std::errc() || end != digits.data() + digits.size())
@@ -23,13 +24,13 @@ std::optional<std::int64_t> NumberOf(const Text& digits)
     return number;
 }
 
-Text CommentText(ScriptJson& reply)
+Gbk CommentText(ScriptJson& reply)
 {
     ScriptJson content = reply.GetObject("content");
     return WithoutDoubleQuotes(content.GetJson("message"));
 }
 
-Text MemberField(ScriptJson& reply, const Text& field)
+Gbk MemberField(ScriptJson& reply, const Gbk& field)
 {
     ScriptJson member = reply.GetObject("member");
     return WithoutDoubleQuotes(member.GetJson(field));
@@ -40,17 +41,17 @@ Comment CommentOf(ScriptJson& replies, int index)
 {
     ScriptJson reply = replies.GetElementObject(index);
     return {
-        .author = LocalToUtf8(MemberField(reply, "uname")),
-        .text = LocalToUtf8(CommentText(reply)),
-        .avatar = LocalToUtf8(MemberField(reply, "avatar")),
+        .author = Utf8Of(MemberField(reply, "uname")),
+        .text = Utf8Of(CommentText(reply)),
+        .avatar = Utf8Of(MemberField(reply, "avatar")),
         .id = static_cast<std::uint64_t>(NumberOf(reply.GetJson("rpid")).value_or(0)),
         .time = KnownTime(NumberOf(reply.GetJson("ctime")).value_or(0)),
         .likes = std::max<std::int64_t>(NumberOf(reply.GetJson("like")).value_or(0), 0),
-        .floor = LocalToUtf8(reply.GetJson("floor")),
+        .floor = Utf8Of(reply.GetJson("floor")),
     };
 }
 
-CommentOutcome OutcomeOfCode(const Text& code)
+CommentOutcome OutcomeOfCode(const Gbk& code)
 {
     using Outcome = CommentOutcome;
     if (code == "0")
@@ -64,13 +65,13 @@ CommentOutcome OutcomeOfCode(const Text& code)
 
 // The comments of the answer, page `page` of the video's. The first page's replies are listed
 // whatever else the answer says.
-CommentsFound PageOf(const Text& answer, int page)
+CommentsFound PageOf(const Gbk& answer, int page)
 {
     ScriptJson root;
     root.Parse(answer);
-    const Text code = root.GetJson("code");
+    const Gbk code = root.GetJson("code");
     CommentsFound found;
-    found.outcome = OutcomeOfCode(code.empty() ? "0" : code);
+    found.outcome = OutcomeOfCode(code.empty() ? Gbk("0") : code);
     if (page > 1 && found.outcome != CommentOutcome::Comments)
         return found;
     ScriptJson data = root.GetObject("data");
@@ -87,9 +88,9 @@ CommentsFound PageOf(const Text& answer, int page)
     return found;
 }
 
-Text LocalReplyRequestAddress(const Text& videoId, int page)
+Gbk LocalReplyRequestAddress(const Gbk& videoId, int page)
 {
-    return Local("https://" + ReplyApiHost + "/x/v2/reply?type=5&pn=" + std::to_string(page) + "&oid=")
+    return GbkOf("https://" + ReplyApiHost + "/x/v2/reply?type=5&pn=" + std::to_string(page) + "&oid=")
         + videoId + "&sort=1";
 }
 
@@ -97,7 +98,7 @@ Text LocalReplyRequestAddress(const Text& videoId, int page)
 
 std::string ReplyRequestAddress(const std::string& videoId, int page)
 {
-    return LocalToUtf8(LocalReplyRequestAddress(Local(videoId), page));
+    return Utf8Of(LocalReplyRequestAddress(GbkOf(videoId), page));
 }
 
 std::string CommentRequestFor(const std::string& address)
@@ -107,11 +108,11 @@ std::string CommentRequestFor(const std::string& address)
 
 FirstComments LoadComments(Network& network, Clock& clock, const std::string& address)
 {
-    const Text videoId = Local(VideoIdOf(address));
-    const Text answer = DecodeResponseText(
-        BodyText(network.HttpGet(LocalReplyRequestAddress(videoId, 1), ErrorStatus::KeepsTheBody)));
+    const Gbk videoId = GbkOf(VideoIdOf(address));
+    const Gbk answer = DecodeResponseText(
+        BodyText(network.HttpGet(LocalReplyRequestAddress(videoId, 1).bytes, ErrorStatus::KeepsTheBody)));
     return {.source = CommentSource::ShortVideo,
-        .videoId = LocalToUtf8(videoId),
+        .videoId = Utf8Of(videoId),
         .keptInUtf8 = false,
         .page = PageOf(answer, 1),
         .answered = {clock.UnixTime(), clock.SteadyTime()}};

@@ -1,13 +1,13 @@
 #include "shortvideo/ShortVideoPlay.h"
 
-#include "platform/conversion/TextConversion.h"
 #include "shortvideo/Comments.h"
 #include "shortvideo/VideoDetail.h"
+#include "shortvideo/text/Gbk.h"
 
 FoundPage LookUpShortVideo(Network& network, const std::string& address)
 {
     // The comment request comes last; its connection can open while the others are under way.
-    network.AnnounceGet(Local(CommentRequestFor(address)));
+    network.AnnounceGet(GbkOf(CommentRequestFor(address)).bytes);
     return LookUpVideoDetail(network, address);
 }
 

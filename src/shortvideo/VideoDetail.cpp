@@ -1,23 +1,23 @@
 #include "shortvideo/VideoDetail.h"
 
-#include "platform/conversion/TextConversion.h"
 #include "shortvideo/json/ScriptJson.h"
+#include "shortvideo/text/Gbk.h"
 #include "shortvideo/text/Replace.h"
 #include "shortvideo/text/ResponseText.h"
 
 namespace {
 
-const Text LocalPagePrefix = Local(VideoPagePrefix);
+const Gbk LocalPagePrefix = GbkOf(VideoPagePrefix);
 
 // A field of the answer's data.<section>, in its JSON form. Every field is read afresh from the
 // root through new documents, on purpose: each read stands alone, as the lookup always did.
-Text DataField(ScriptJson& root, const Text& section, const Text& field)
+Gbk DataField(ScriptJson& root, const Gbk& section, const Gbk& field)
 {
     ScriptJson part = root.GetObject("data").GetObject(section);
     return part.GetJson(field);
 }
 
-Utf8 ErrorMessageFor(const Text& outcome)
+Utf8 ErrorMessageFor(const Gbk& outcome)
 {
     if (outcome == "video not found")
         return Utf8 {"未找到该视频！"};
@@ -26,26 +26,26 @@ Utf8 ErrorMessageFor(const Text& outcome)
     return Utf8 {"未知 / 其他错误！"};
 }
 
-Text LocalVideoIdOf(const Text& address)
+Gbk LocalVideoIdOf(const Gbk& address)
 {
     return WithoutEvery(address, LocalPagePrefix);
 }
 
-Text LocalDetailRequestAddress(const Text& videoId)
+Gbk LocalDetailRequestAddress(const Gbk& videoId)
 {
-    return Local("https://" + DetailApiHost + "/clip/v1/video/detail?video_id=") + videoId
+    return GbkOf("https://" + DetailApiHost + "/clip/v1/video/detail?video_id=") + videoId
         + "&need_playurl=1";
 }
 
 PageDetails DetailsOf(ScriptJson& root)
 {
-    const Text publisher = WithoutDoubleQuotes(DataField(root, "user", "name"));
-    const Text uploadTime = WithoutDoubleQuotes(DataField(root, "item", "upload_time")).substr(0, 10);
+    const Gbk publisher = WithoutDoubleQuotes(DataField(root, "user", "name"));
+    const Gbk uploadTime {WithoutDoubleQuotes(DataField(root, "item", "upload_time")).bytes.substr(0, 10)};
     return {
-        .publisher = "发布者：" + LocalToUtf8(publisher),
-        .uploaded = "上传时间：" + LocalToUtf8(uploadTime),
-        .views = "播放量：" + LocalToUtf8(DataField(root, "item", "watched_num")),
-        .description = LocalToUtf8(ReadableText(DataField(root, "item", "description"))),
+        .publisher = "发布者：" + Utf8Of(publisher),
+        .uploaded = "上传时间：" + Utf8Of(uploadTime),
+        .views = "播放量：" + Utf8Of(DataField(root, "item", "watched_num")),
+        .description = Utf8Of(ReadableText(DataField(root, "item", "description"))),
     };
 }
 
@@ -53,32 +53,32 @@ PageDetails DetailsOf(ScriptJson& root)
 
 std::string VideoIdOf(const std::string& address)
 {
-    return LocalToUtf8(LocalVideoIdOf(Local(address)));
+    return Utf8Of(LocalVideoIdOf(GbkOf(address)));
 }
 
 std::string DetailRequestAddress(const std::string& videoId)
 {
-    return LocalToUtf8(LocalDetailRequestAddress(Local(videoId)));
+    return Utf8Of(LocalDetailRequestAddress(GbkOf(videoId)));
 }
 
 FoundPage LookUpVideoDetail(Network& network, const std::string& address)
 {
     ScriptJson root;
-    const Text videoId = LocalVideoIdOf(Local(address));
+    const Gbk videoId = LocalVideoIdOf(GbkOf(address));
     root.Parse(DecodeResponseText(
-        BodyText(network.HttpGet(LocalDetailRequestAddress(videoId), ErrorStatus::KeepsTheBody))));
+        BodyText(network.HttpGet(LocalDetailRequestAddress(videoId).bytes, ErrorStatus::KeepsTheBody))));
 
     FoundPage found {.reachedAVideo = true};
-    const Text outcome = WithoutDoubleQuotes(root.GetJson("message"));
+    const Gbk outcome = WithoutDoubleQuotes(root.GetJson("message"));
     if (outcome != "success") {
         found.message = ErrorMessageFor(outcome);
         return found;
     }
 
-    const Text fileAddress = WithoutDoubleQuotes(DataField(root, "item", "video_playurl"));
-    found.fileAddress = LocalToUtf8(fileAddress);
-    const Text coverAddress = WithoutDoubleQuotes(DataField(root, "item", "first_pic"));
-    found.cover = network.HttpGet(coverAddress, ErrorStatus::GivesNoBody);
+    const Gbk fileAddress = WithoutDoubleQuotes(DataField(root, "item", "video_playurl"));
+    found.fileAddress = Utf8Of(fileAddress);
+    const Gbk coverAddress = WithoutDoubleQuotes(DataField(root, "item", "first_pic"));
+    found.cover = network.HttpGet(coverAddress.bytes, ErrorStatus::GivesNoBody);
     found.details = DetailsOf(root);
     return found;
 }

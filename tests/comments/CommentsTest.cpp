@@ -23,7 +23,8 @@ TEST(OnCommentSelection, WarnsWhenMoreThanOneRowIsSelected)
     host.SelectRows({0, 1});
     CommentStore store = TwoComments();
     OnCommentSelection(host, store);
-    EXPECT_THAT(host.Messages(), ElementsAre(Message {Local("请只选择一项！"), MessageStyle::Error}));
+    EXPECT_THAT(
+        host.Messages(), ElementsAre(Message {"请只选择一项！", MessageStyle::Error, Encoding::Utf8}));
     EXPECT_TRUE(host.RowDetails().empty());
 }
 
@@ -54,7 +55,7 @@ TEST(OnCommentSelection, ShowsTheOneSelectedCommentWithRealLineBreaks)
     CommentStore store = TwoComments();
     OnCommentSelection(host, store);
     EXPECT_TRUE(host.Messages().empty());
-    EXPECT_EQ(host.RowDetails(), (std::map<int, Text> {{0, Local("名\\字：\r\n一\r\n二")}}));
+    EXPECT_EQ(host.RowDetails(), (std::map<int, Text> {{0, "名\\字：\r\n一\r\n二"}}));
 
     FakeHost nothingSelected;
     OnCommentSelection(nothingSelected, store);

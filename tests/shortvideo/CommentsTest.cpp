@@ -131,4 +131,26 @@ TEST(LoadComments, KeepsTimesAndLikesOnlyWithinTheirRange)
     }
 }
 
+// The service's pages move while people write: a later page leaves out the comments the list
+// holds and those it repeats itself, a reply without an id among them once one without is there.
+TEST(LoadCommentPage, LeavesOutTheCommentsTheListHoldsAndThoseThePageRepeats)
+{
+    FakeHost host;
+    WebAnswer answer;
+    answer.status = 200;
+    answer.body = Body(R"({"code":0,"data":{"page":{"num":2,"count":9},"replies":[
+        {"rpid":1,"content":{"message":"listed"}}, {"rpid":5,"content":{"message":"new"}},
+        {"rpid":5,"content":{"message":"again"}}, {"content":{"message":"no id"}},
+        {"content":{"message":"no id again"}}]}})");
+    host.AnswerWeb(ReplyRequestAddress("9", 2), answer);
+    const CommentsFound page = LoadCommentPage(host, "9", 2, {1, 2});
+    EXPECT_EQ(page.outcome, CommentOutcome::Comments);
+    EXPECT_EQ(page.total, 9);
+    std::vector<std::string> texts;
+    for (const Comment& comment : page.comments)
+        texts.push_back(comment.text);
+    EXPECT_THAT(texts, ElementsAre("new", "no id"));
+    EXPECT_THAT(host.WebRequestUrls(), ElementsAre(ReplyRequestAddress("9", 2)));
+}
+
 } // namespace

@@ -14,10 +14,12 @@ namespace {
 
 // The index that a path names: a text that is not a number counts as 0, and one too large for
 // an index is none.
-std::optional<int> IndexOf(const Text& text)
+std::optional<int> IndexOf(const Gbk& text)
 {
     int value = 0;
-    if (std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc::result_out_of_range)
+    const std::string& digits = text.bytes;
+    if (std::from_chars(digits.data(), digits.data() + digits.size(), value).ec
+        == std::errc::result_out_of_range)
         return std::nullopt;
     return value;
 }
@@ -29,26 +31,27 @@ int TruncatedCount(double count)
     return static_cast<int>(std::trunc(count));
 }
 
-TextArray SplitAtCommas(const Text& text)
+GbkArray SplitAtCommas(const Gbk& list)
 {
-    TextArray names;
+    const std::string& text = list.bytes;
+    GbkArray names;
     size_t begin = 0;
-    for (size_t comma = text.find(','); comma != Text::npos; comma = text.find(',', begin)) {
-        names.push_back(text.substr(begin, comma - begin));
+    for (size_t comma = text.find(','); comma != std::string::npos; comma = text.find(',', begin)) {
+        names.push_back(Gbk {text.substr(begin, comma - begin)});
         begin = comma + 1;
     }
     if (begin < text.size())
-        names.push_back(text.substr(begin));
+        names.push_back(Gbk {text.substr(begin)});
     return names;
 }
 
 } // namespace
 
-const Text& ScriptJsonSetupScript()
+const Gbk& ScriptJsonSetupScript()
 {
-    static const Text script = [] {
+    static const Gbk script = [] {
         const Bytes bytes = ScriptSetupText();
-        return Text(bytes.begin(), bytes.end());
+        return Gbk {std::string(bytes.begin(), bytes.end())};
     }();
     return script;
 }
@@ -82,9 +85,9 @@ ScriptEngine* ScriptJson::Engine() const
 {
     if (!engineMade) {
         engineMade = true;
-        engine = CreateScriptEngine(ScriptJsonSetupScript());
+        engine = CreateScriptEngine(ScriptJsonSetupScript().bytes);
         if (engine)
-            engine->Eval("var " + rootVariable + "={}");
+            engine->Eval(("var " + rootVariable + "={}").bytes);
     }
     return engine.get();
 }
@@ -113,46 +116,46 @@ void ScriptJson::ForbidReuse()
         script->ForbidReuse();
 }
 
-void ScriptJson::ReadThrough(const Text& path)
+void ScriptJson::ReadThrough(const Gbk& path)
 {
     if (!IsPlainPath(path))
         ForbidReuse();
 }
 
-Text ScriptJson::Member(const Text& path, Join join) const
+Gbk ScriptJson::Member(const Gbk& path, Join join) const
 {
     if (path.empty())
         return join == Join::RootOrBracket || join == Join::RootOrPlain ? rootVariable : rootVariable + ".";
-    if (path.front() == '[' && (join == Join::Bracket || join == Join::RootOrBracket))
+    if (path.bytes.front() == '[' && (join == Join::Bracket || join == Join::RootOrBracket))
         return rootVariable + path;
     return rootVariable + "." + path;
 }
 
-void ScriptJson::Evaluate(const Text& code)
+void ScriptJson::Evaluate(const Gbk& code)
 {
     if (ScriptEngine* script = Engine())
-        script->Eval(code);
+        script->Eval(code.bytes);
 }
 
-Text ScriptJson::EvaluateText(const Text& code)
+Gbk ScriptJson::EvaluateText(const Gbk& code)
 {
     ScriptEngine* script = Engine();
-    return script ? script->EvalText(code) : Text();
+    return script ? Gbk {script->EvalText(code.bytes)} : Gbk();
 }
 
-double ScriptJson::EvaluateNumber(const Text& code)
+double ScriptJson::EvaluateNumber(const Gbk& code)
 {
     ScriptEngine* script = Engine();
-    return script ? script->EvalNumber(code) : 0;
+    return script ? script->EvalNumber(code.bytes) : 0;
 }
 
-bool ScriptJson::EvaluateBoolean(const Text& code)
+bool ScriptJson::EvaluateBoolean(const Gbk& code)
 {
     ScriptEngine* script = Engine();
-    return script && script->EvalBoolean(code);
+    return script && script->EvalBoolean(code.bytes);
 }
 
-bool ScriptJson::Parse(const Text& json)
+bool ScriptJson::Parse(const Gbk& json)
 {
     // A document whose engine could not be made stays without one.
     if (engineMade && !engine)
@@ -161,11 +164,11 @@ bool ScriptJson::Parse(const Text& json)
     if (!Engine())
         return false;
     Evaluate("var " + rootVariable + "=null");
-    engine->AddCode("var " + rootVariable + "=JSON.parse(" + QuotedLiteral(json) + ")");
+    engine->AddCode(("var " + rootVariable + "=JSON.parse(" + QuotedLiteral(json) + ")").bytes);
     return EvaluateBoolean("null !=" + rootVariable);
 }
 
-Text ScriptJson::ToJson()
+Gbk ScriptJson::ToJson()
 {
     return EvaluateText(Stringify(rootVariable));
 }
@@ -185,46 +188,46 @@ void ScriptJson::Clear()
     Evaluate(rootVariable + "={}");
 }
 
-void ScriptJson::SetRoot(const Text& value, bool isRaw)
+void ScriptJson::SetRoot(const Gbk& value, bool isRaw)
 {
     ForbidReuse();
     Evaluate(rootVariable + "=" + ValueSource(value, isRaw));
 }
 
-void ScriptJson::SetValue(const Text& path, const Text& value, bool isExpression)
+void ScriptJson::SetValue(const Gbk& path, const Gbk& value, bool isExpression)
 {
     ForbidReuse();
     if (isExpression)
-        Evaluate(Member(path, Join::Plain) + "= eval(" + (value.empty() ? Text("{}") : value) + ")");
+        Evaluate(Member(path, Join::Plain) + "= eval(" + (value.empty() ? Gbk("{}") : value) + ")");
     else
         Evaluate(Member(path, Join::Plain) + "=" + QuotedLiteral(value));
 }
 
-void ScriptJson::SetExpression(const Text& path, const Text& expression)
+void ScriptJson::SetExpression(const Gbk& path, const Gbk& expression)
 {
     ForbidReuse();
     Evaluate(Member(path, Join::Plain) + "= eval(" + expression + ")");
 }
 
-void ScriptJson::SetNumber(const Text& path, double number)
+void ScriptJson::SetNumber(const Gbk& path, double number)
 {
     ForbidReuse();
     Evaluate(Member(path, Join::Plain) + "=" + NumberText(number));
 }
 
-double ScriptJson::GetNumber(const Text& path)
+double ScriptJson::GetNumber(const Gbk& path)
 {
     ReadThrough(path);
     return EvaluateNumber(Member(path, Join::Plain));
 }
 
-Text ScriptJson::GetJson(const Text& path)
+Gbk ScriptJson::GetJson(const Gbk& path)
 {
     ReadThrough(path);
     return EvaluateText(Stringify(Member(path, Join::Plain)));
 }
 
-Text ScriptJson::GetText(const Text& path, bool asJson)
+Gbk ScriptJson::GetText(const Gbk& path, bool asJson)
 {
     ReadThrough(path);
     if (path.empty())
@@ -238,42 +241,42 @@ Text ScriptJson::GetText(const Text& path, bool asJson)
     return EvaluateText(Member(path, Join::Bracket));
 }
 
-ScriptJson ScriptJson::DocumentOf(const Text& json)
+ScriptJson ScriptJson::DocumentOf(const Gbk& json)
 {
     ScriptJson document;
     document.Parse(json);
     return document;
 }
 
-ScriptJson ScriptJson::GetObject(const Text& path)
+ScriptJson ScriptJson::GetObject(const Gbk& path)
 {
     ReadThrough(path);
     return DocumentOf(EvaluateText(Stringify(Member(path, Join::Bracket))));
 }
 
-int ScriptJson::Count(const Text& path)
+int ScriptJson::Count(const Gbk& path)
 {
     ReadThrough(path);
     return TruncatedCount(EvaluateNumber("get__count(" + Member(path, Join::RootOrBracket) + ")"));
 }
 
-bool ScriptJson::Has(const Text& path)
+bool ScriptJson::Has(const Gbk& path)
 {
     ReadThrough(path);
     return EvaluateBoolean(Member(path, Join::Plain) + " !=null");
 }
 
-JsonType ScriptJson::GetType(const Text& path)
+JsonType ScriptJson::GetType(const Gbk& path)
 {
     ReadThrough(path);
-    const Text member = Member(path, Join::RootOrPlain);
+    const Gbk member = Member(path, Join::RootOrPlain);
     if (EvaluateBoolean(member + "==null"))
         return JsonType::NullOrAbsent;
-    const Text type = EvaluateText("typeof (" + member + ")");
+    const Gbk type = EvaluateText("typeof (" + member + ")");
     if (type == "string")
         return JsonType::String;
     if (type == "object")
-        return EvaluateText(Stringify(member)).starts_with('[') ? JsonType::Array : JsonType::Object;
+        return EvaluateText(Stringify(member)).bytes.starts_with('[') ? JsonType::Array : JsonType::Object;
     if (type == "number")
         return JsonType::Number;
     if (type == "boolean")
@@ -281,40 +284,40 @@ JsonType ScriptJson::GetType(const Text& path)
     return JsonType::Other;
 }
 
-int ScriptJson::ListKeys(TextArray& names, const Text& path)
+int ScriptJson::ListKeys(GbkArray& names, const Gbk& path)
 {
     ReadThrough(path);
-    const Text member = Member(path, Join::RootOrPlain);
-    Text keys = EvaluateText("var ary=''; for (var key in " + member + ") {ary=ary+ key+','; }");
+    const Gbk member = Member(path, Join::RootOrPlain);
+    Gbk keys = EvaluateText("var ary=''; for (var key in " + member + ") {ary=ary+ key+','; }");
     keys = WithoutEvery(WithoutEvery(keys, "toJSONString,"), "parseJSON,");
     Evaluate("ary=null");
     names = SplitAtCommas(keys);
     return static_cast<int>(names.size());
 }
 
-void ScriptJson::Push(const Text& value, const Text& arrayPath, bool isRaw)
+void ScriptJson::Push(const Gbk& value, const Gbk& arrayPath, bool isRaw)
 {
     ForbidReuse();
-    const Text array = Member(arrayPath, Join::RootOrPlain);
+    const Gbk array = Member(arrayPath, Join::RootOrPlain);
     Evaluate("if (!(" + IsArray(array) + ")) { " + array + "=new Array();} " + array + ".push("
         + ValueSource(value, isRaw) + ")");
 }
 
-ScriptJson ScriptJson::GetElementObject(int index, const Text& arrayPath)
+ScriptJson ScriptJson::GetElementObject(int index, const Gbk& arrayPath)
 {
     ReadThrough(arrayPath);
     return DocumentOf(
         EvaluateText(Stringify(Member(arrayPath, Join::RootOrPlain) + "[" + IndexText(index) + "]")));
 }
 
-Text ScriptJson::GetElementText(int index, const Text& arrayPath, bool asJson)
+Gbk ScriptJson::GetElementText(int index, const Gbk& arrayPath, bool asJson)
 {
     ReadThrough(arrayPath);
-    const Text element = Member(arrayPath, Join::RootOrPlain) + "[" + IndexText(index) + "]";
+    const Gbk element = Member(arrayPath, Join::RootOrPlain) + "[" + IndexText(index) + "]";
     return EvaluateText(asJson ? Stringify(element) : element);
 }
 
-void ScriptJson::SetElement(int index, const Text& value, bool isRaw)
+void ScriptJson::SetElement(int index, const Gbk& value, bool isRaw)
 {
     ForbidReuse();
     Evaluate(rootVariable + "[" + IndexText(index) + "]=" + ValueSource(value, isRaw));
@@ -329,13 +332,13 @@ void ScriptJson::RemoveElement(int index)
 // Only the first index of the path counts: list[1][2] removes element 1 of list. The element is
 // taken out where it is; the array is never written back from text, so nothing of a member's
 // content is ever evaluated.
-void ScriptJson::RemoveAtPath(const Text& path)
+void ScriptJson::RemoveAtPath(const Gbk& path)
 {
     ForbidReuse();
-    const Text base = TextBefore(path, "[", 1, true);
+    const Gbk base = TextBefore(path, "[", 1, true);
     const std::optional<int> index = IndexOf(TextBetween(path, "[", "]", 1, true));
     if (base.empty() || !index)
         return;
-    const Text array = Member(base, Join::Plain);
+    const Gbk array = Member(base, Join::Plain);
     Evaluate("if (" + IsArray(array) + ") " + array + ".splice(" + IndexText(*index) + ",1)");
 }

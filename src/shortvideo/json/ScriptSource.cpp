@@ -25,10 +25,10 @@ bool IsNamePart(char byte)
 // second byte that looks like a backslash stays part of its character; a lead byte without its
 // second byte, which is no character, becomes a question mark rather than joining the escape
 // after it. Line and paragraph separators cannot occur in local text.
-Text QuotedLiteral(const Text& whole)
+Gbk QuotedLiteral(const Gbk& whole)
 {
-    const Text text = whole.substr(0, whole.find('\0'));
-    Text literal = "'";
+    const std::string text = whole.bytes.substr(0, whole.bytes.find('\0'));
+    std::string literal = "'";
     literal.reserve(text.size() + 2);
     for (size_t position = 0; position < text.size();) {
         const size_t length = CharacterLength(text, position);
@@ -47,37 +47,38 @@ Text QuotedLiteral(const Text& whole)
             literal.append(text, position, length);
         position += length;
     }
-    return literal + "'";
+    return Gbk {literal + "'"};
 }
 
-Text ValueSource(const Text& value, bool isRaw)
+Gbk ValueSource(const Gbk& value, bool isRaw)
 {
     return isRaw ? value : QuotedLiteral(value);
 }
 
-Text NumberText(double number)
+Gbk NumberText(double number)
 {
     char digits[64];
     const bool integral = std::isfinite(number) && number == std::trunc(number) && std::fabs(number) < 1e21;
     const auto written = integral
         ? std::to_chars(digits, digits + sizeof digits, number, std::chars_format::fixed, 0)
         : std::to_chars(digits, digits + sizeof digits, number);
-    return Text(digits, written.ptr);
+    return Gbk {std::string(digits, written.ptr)};
 }
 
-Text IndexText(int index)
+Gbk IndexText(int index)
 {
-    return std::to_string(index);
+    return Gbk {std::to_string(index)};
 }
 
-bool IsPlainPath(const Text& path)
+bool IsPlainPath(const Gbk& text)
 {
+    const std::string& path = text.bytes;
     size_t at = 0;
     bool first = true;
     while (at < path.size()) {
         if (path[at] == '[') {
             const size_t close = path.find(']', at);
-            if (close == Text::npos || close == at + 1
+            if (close == std::string::npos || close == at + 1
                 || !std::all_of(path.begin() + static_cast<long>(at) + 1,
                     path.begin() + static_cast<long>(close),
                     [](char byte) { return byte >= '0' && byte <= '9'; }))
@@ -99,12 +100,12 @@ bool IsPlainPath(const Text& path)
     return true;
 }
 
-Text Stringify(const Text& member)
+Gbk Stringify(const Gbk& member)
 {
     return "JSON.stringify(" + member + ")";
 }
 
-Text IsArray(const Text& member)
+Gbk IsArray(const Gbk& member)
 {
     return "Object.prototype.toString.call(" + member + ") == '[object Array]'";
 }

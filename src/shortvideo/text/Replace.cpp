@@ -5,23 +5,25 @@
 #include <algorithm>
 #include <array>
 
-Text ReplaceText(const Text& text, const Text& find, const std::optional<Text>& replacement,
+Gbk ReplaceText(const Gbk& text, const Gbk& find, const std::optional<Gbk>& replacement,
     std::optional<int> start, std::optional<int> count, bool caseSensitive)
 {
-    const size_t from = BoundaryAtOrAfter(text, static_cast<size_t>(std::max(start.value_or(1), 1) - 1));
-    return ReplaceFrom(text, from, find, replacement.value_or(Text()), count, caseSensitive);
+    const size_t from
+        = BoundaryAtOrAfter(text.bytes, static_cast<size_t>(std::max(start.value_or(1), 1) - 1));
+    return Gbk {
+        ReplaceFrom(text.bytes, from, find.bytes, replacement.value_or(Gbk()).bytes, count, caseSensitive)};
 }
 
-Text BatchReplace(const Text& text, std::optional<int> count, std::optional<int> start,
-    std::optional<bool> caseSensitive, const Text& find1, const Text& replacement1,
-    const std::optional<Text>& find2, const std::optional<Text>& replacement2,
-    const std::optional<Text>& find3, const std::optional<Text>& replacement3,
-    const std::optional<Text>& find4, const std::optional<Text>& replacement4,
-    const std::optional<Text>& find5, const std::optional<Text>& replacement5)
+Gbk BatchReplace(const Gbk& text, std::optional<int> count, std::optional<int> start,
+    std::optional<bool> caseSensitive, const Gbk& find1, const Gbk& replacement1,
+    const std::optional<Gbk>& find2, const std::optional<Gbk>& replacement2, const std::optional<Gbk>& find3,
+    const std::optional<Gbk>& replacement3, const std::optional<Gbk>& find4,
+    const std::optional<Gbk>& replacement4, const std::optional<Gbk>& find5,
+    const std::optional<Gbk>& replacement5)
 {
     const int startPosition = start.value_or(0) == 0 ? 1 : *start;
-    const Text none;
-    const std::array<std::pair<const Text&, const Text&>, 5> pairs = {{
+    const Gbk none;
+    const std::array<std::pair<const Gbk&, const Gbk&>, 5> pairs = {{
         {find1, replacement1},
         {find2 ? *find2 : none, replacement2 ? *replacement2 : none},
         {find3 ? *find3 : none, replacement3 ? *replacement3 : none},
@@ -29,29 +31,34 @@ Text BatchReplace(const Text& text, std::optional<int> count, std::optional<int>
         {find5 ? *find5 : none, replacement5 ? *replacement5 : none},
     }};
 
-    Text working = text;
+    Gbk working = text;
     for (const auto& [find, replacement] : pairs)
         working
             = ReplaceText(working, find, replacement, startPosition, count, caseSensitive.value_or(false));
     return working;
 }
 
-Text WithoutEvery(const Text& text, const Text& find)
+Gbk WithoutEvery(const Gbk& text, const Gbk& find)
 {
     return ReplaceText(text, find, std::nullopt, std::nullopt, std::nullopt, true);
 }
 
-Text WithoutDoubleQuotes(const Text& json)
+Gbk WithoutDoubleQuotes(const Gbk& json)
 {
     return WithoutEvery(json, "\"");
 }
 
-Text WithLineBreaks(const Text& json)
+Gbk WithLineBreaks(const Gbk& json)
 {
     return BatchReplace(json, std::nullopt, std::nullopt, std::nullopt, "\\n", "\r\n");
 }
 
-Text ReadableText(const Text& json)
+std::string CommentDetails(const Gbk& author, const Gbk& text)
 {
-    return BatchReplace(json, std::nullopt, std::nullopt, std::nullopt, "\\n", "\r\n", Text("\""), Text());
+    return Utf8Of(WithoutDoubleQuotes(author) + GbkOf("：") + "\r\n" + WithLineBreaks(text));
+}
+
+Gbk ReadableText(const Gbk& json)
+{
+    return BatchReplace(json, std::nullopt, std::nullopt, std::nullopt, "\\n", "\r\n", Gbk("\""), Gbk());
 }

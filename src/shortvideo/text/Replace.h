@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Text.h"
+#include "shortvideo/text/Gbk.h"
 
 #include <optional>
 
@@ -12,32 +12,36 @@
 //          kept as it is.
 //   count: the most occurrences replaced; omitted, all of them.
 // An empty `find` leaves the text unchanged.
-Text ReplaceText(const Text& text, const Text& find, const std::optional<Text>& replacement,
+Gbk ReplaceText(const Gbk& text, const Gbk& find, const std::optional<Gbk>& replacement,
     std::optional<int> start, std::optional<int> count, bool caseSensitive);
 
 // Applies up to five find-and-replace pairs to `text`, one after the other, each on the result
 // of the one before. A pair left out changes nothing; an omitted `start` (or 0) means 1, and an
 // omitted `caseSensitive` means false.
-Text BatchReplace(const Text& text, std::optional<int> count, std::optional<int> start,
-    std::optional<bool> caseSensitive, const Text& find1, const Text& replacement1,
-    const std::optional<Text>& find2 = std::nullopt, const std::optional<Text>& replacement2 = std::nullopt,
-    const std::optional<Text>& find3 = std::nullopt, const std::optional<Text>& replacement3 = std::nullopt,
-    const std::optional<Text>& find4 = std::nullopt, const std::optional<Text>& replacement4 = std::nullopt,
-    const std::optional<Text>& find5 = std::nullopt, const std::optional<Text>& replacement5 = std::nullopt);
+Gbk BatchReplace(const Gbk& text, std::optional<int> count, std::optional<int> start,
+    std::optional<bool> caseSensitive, const Gbk& find1, const Gbk& replacement1,
+    const std::optional<Gbk>& find2 = std::nullopt, const std::optional<Gbk>& replacement2 = std::nullopt,
+    const std::optional<Gbk>& find3 = std::nullopt, const std::optional<Gbk>& replacement3 = std::nullopt,
+    const std::optional<Gbk>& find4 = std::nullopt, const std::optional<Gbk>& replacement4 = std::nullopt,
+    const std::optional<Gbk>& find5 = std::nullopt, const std::optional<Gbk>& replacement5 = std::nullopt);
 
 // The replacements the program makes, by what they mean.
 
 // Every occurrence of `find` deleted, letters matched exactly.
-Text WithoutEvery(const Text& text, const Text& find);
+Gbk WithoutEvery(const Gbk& text, const Gbk& find);
 
 // A value in its JSON form with every double quote removed, the way the program shows service
 // values: "a\"b" becomes a\b.
-Text WithoutDoubleQuotes(const Text& json);
+Gbk WithoutDoubleQuotes(const Gbk& json);
 
 // Each escape backslash-n, in either letter case, turned into a line break (carriage return and
 // line feed); other escapes stay as they are.
-Text WithLineBreaks(const Text& json);
+Gbk WithLineBreaks(const Gbk& json);
 
 // A text meant for reading, in its JSON form, as the program shows it: line breaks as above, then
 // every double quote removed.
-Text ReadableText(const Text& json);
+Gbk ReadableText(const Gbk& json);
+
+// What is shown beside a comment's row, in UTF-8: its author, every double quote removed, and its
+// text in its JSON form with line breaks as above.
+std::string CommentDetails(const Gbk& author, const Gbk& text);

@@ -32,12 +32,12 @@ std::u16string CodeUnits(const Bytes& wide)
 
 } // namespace
 
-Text DecodeResponseText(const Text& text)
+Gbk DecodeResponseText(std::string_view utf8)
 {
-    return WideToText(TextToWide(text), CodePage::Gbk);
+    return GbkOf(utf8);
 }
 
-Bytes TextToWide(const Text& text, std::optional<unsigned> codePage)
+Bytes TextToWide(std::string_view text, std::optional<unsigned> codePage)
 {
     const unsigned page = codePage.value_or(CodePage::Utf8);
     if (!IsSupportedCodePage(page))
@@ -45,13 +45,13 @@ Bytes TextToWide(const Text& text, std::optional<unsigned> codePage)
     return LittleEndianBytes(MultiByteToWide(page, text));
 }
 
-Text WideToText(const Bytes& wide, std::optional<unsigned> codePage)
+std::string WideToText(const Bytes& wide, std::optional<unsigned> codePage)
 {
     return WideToMultiByte(codePage.value_or(CodePage::SystemAnsi), CodeUnits(wide));
 }
 
-Text BodyText(const Bytes& body)
+std::string BodyText(const Bytes& body)
 {
-    const Text text(body.begin(), body.end());
+    const std::string text(body.begin(), body.end());
     return text.substr(0, text.find('\0'));
 }

@@ -1,38 +1,38 @@
 #include "shortvideo/text/Search.h"
 
-#include "platform/conversion/TextConversion.h"
 #include "shortvideo/text/WholeCharacters.h"
 
 #include <algorithm>
 
 namespace {
 
-size_t StartIndex(const Text& text, int start)
+size_t StartIndex(const Gbk& text, int start)
 {
-    return BoundaryAtOrAfter(text, static_cast<size_t>(std::max(start, 1) - 1));
+    return BoundaryAtOrAfter(text.bytes, static_cast<size_t>(std::max(start, 1) - 1));
 }
 
-Text WithQuoteMarks(const Text& marker)
+Gbk WithQuoteMarks(const Gbk& marker)
 {
-    return ReplaceFrom(marker, 0, Local("#引号"), "\"", std::nullopt, true);
+    static const Gbk quoteMark = GbkOf("#引号");
+    return Gbk {ReplaceFrom(marker.bytes, 0, quoteMark.bytes, "\"", std::nullopt, true)};
 }
 
 } // namespace
 
-Text TextBefore(const Text& text, const Text& marker, int start, bool caseSensitive)
+Gbk TextBefore(const Gbk& text, const Gbk& marker, int start, bool caseSensitive)
 {
-    const auto found = FindText(text, marker, StartIndex(text, start), caseSensitive);
-    return found ? text.substr(0, *found) : Text();
+    const auto found = FindText(text.bytes, marker.bytes, StartIndex(text, start), caseSensitive);
+    return found ? Gbk {text.bytes.substr(0, *found)} : Gbk();
 }
 
-Text TextBetween(const Text& text, const Text& left, const Text& right, int start, bool caseSensitive)
+Gbk TextBetween(const Gbk& text, const Gbk& left, const Gbk& right, int start, bool caseSensitive)
 {
-    const Text leftMarker = WithQuoteMarks(left);
-    const Text rightMarker = WithQuoteMarks(right);
-    const auto leftAt = FindText(text, leftMarker, StartIndex(text, start), caseSensitive);
+    const Gbk leftMarker = WithQuoteMarks(left);
+    const Gbk rightMarker = WithQuoteMarks(right);
+    const auto leftAt = FindText(text.bytes, leftMarker.bytes, StartIndex(text, start), caseSensitive);
     if (!leftAt)
         return {};
     const size_t from = *leftAt + leftMarker.size();
-    const auto rightAt = FindText(text, rightMarker, from, caseSensitive);
-    return rightAt ? text.substr(from, *rightAt - from) : Text();
+    const auto rightAt = FindText(text.bytes, rightMarker.bytes, from, caseSensitive);
+    return rightAt ? Gbk {text.bytes.substr(from, *rightAt - from)} : Gbk();
 }

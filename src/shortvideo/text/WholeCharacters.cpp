@@ -15,7 +15,7 @@ char FoldAscii(char byte)
 }
 
 // Whether walking whole characters from `from`, a character boundary, reaches `position`.
-bool IsBoundaryAfter(const Text& text, size_t from, size_t position)
+bool IsBoundaryAfter(const std::string& text, size_t from, size_t position)
 {
     while (from < position)
         from += CharacterLength(text, from);
@@ -24,7 +24,7 @@ bool IsBoundaryAfter(const Text& text, size_t from, size_t position)
 
 // Whether `find` stands in `text` at `position`, a character boundary, and ends on one too. The
 // second byte of a two-byte character is compared exactly even when it looks like an ASCII letter.
-bool MatchesAt(const Text& text, size_t position, const Text& find, bool caseSensitive)
+bool MatchesAt(const std::string& text, size_t position, const std::string& find, bool caseSensitive)
 {
     if (text.size() - position < find.size() || !IsBoundaryAfter(text, position, position + find.size()))
         return false;
@@ -48,14 +48,14 @@ bool IsLeadByte(unsigned char byte)
     return byte >= 0x81 && byte <= 0xFE;
 }
 
-size_t CharacterLength(const Text& text, size_t position)
+size_t CharacterLength(const std::string& text, size_t position)
 {
     const bool twoBytes = position + 1 < text.size() && IsLeadByte(static_cast<unsigned char>(text[position]))
         && IsTrailByte(static_cast<unsigned char>(text[position + 1]));
     return twoBytes ? 2 : 1;
 }
 
-size_t BoundaryAtOrAfter(const Text& text, size_t position)
+size_t BoundaryAtOrAfter(const std::string& text, size_t position)
 {
     size_t boundary = 0;
     while (boundary < position && boundary < text.size())
@@ -63,7 +63,8 @@ size_t BoundaryAtOrAfter(const Text& text, size_t position)
     return std::min(boundary, text.size());
 }
 
-std::optional<size_t> FindText(const Text& text, const Text& find, size_t from, bool caseSensitive)
+std::optional<size_t> FindText(
+    const std::string& text, const std::string& find, size_t from, bool caseSensitive)
 {
     if (find.empty())
         return std::nullopt;
@@ -73,10 +74,10 @@ std::optional<size_t> FindText(const Text& text, const Text& find, size_t from, 
     return std::nullopt;
 }
 
-Text ReplaceFrom(const Text& text, size_t from, const Text& find, const Text& replacement,
-    std::optional<int> count, bool caseSensitive)
+std::string ReplaceFrom(const std::string& text, size_t from, const std::string& find,
+    const std::string& replacement, std::optional<int> count, bool caseSensitive)
 {
-    Text result = text.substr(0, from);
+    std::string result = text.substr(0, from);
     size_t position = from;
     for (int replaced = 0; !count || replaced < *count; ++replaced) {
         const auto found = FindText(text, find, position, caseSensitive);

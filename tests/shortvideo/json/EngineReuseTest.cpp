@@ -9,7 +9,7 @@
 
 namespace {
 
-const std::vector<Text> Answers = {
+const std::vector<Gbk> Answers = {
     R"({"a":"x\"y","n":5,"t":true,"z":null,"o":{"k":[1,2]}})",
     R"([{"v":1},{"v":2},{"ary":"a","key":"k"}])",
     R"({"message":"success","data":{"item":{"v":"x","da":1},"replies":[{"ary":1},{"key":2}]},"list":[1,2,3]})",
@@ -21,7 +21,7 @@ const std::vector<Text> Answers = {
     "ran=1",
 };
 
-std::vector<Text> Transcript(unsigned seed, bool reuse)
+std::vector<Gbk> Transcript(unsigned seed, bool reuse)
 {
     SetScriptEngineReuse(reuse);
     std::mt19937 random(seed);
@@ -34,8 +34,8 @@ TEST(EngineReuse, GivesEveryDocumentWhatANewEngineWouldGive)
 {
     const long before = ScriptEnginesReused();
     for (unsigned seed = 0; seed < 300; ++seed) {
-        const std::vector<Text> fresh = Transcript(seed, false);
-        const std::vector<Text> reused = Transcript(seed, true);
+        const std::vector<Gbk> fresh = Transcript(seed, false);
+        const std::vector<Gbk> reused = Transcript(seed, true);
         ASSERT_EQ(reused, fresh) << "seed " << seed;
     }
     SetScriptEngineReuse(true);
@@ -65,7 +65,7 @@ TEST(EngineReuse, AWriteOrAFailedTextKeepsTheEngineFromTheNextDocument)
         ScriptJson reader;
         reader.Parse(R"({"o":{"a":1,"b":2}})");
         EXPECT_EQ(reader.Count("o"), 2);
-        TextArray names;
+        GbkArray names;
         EXPECT_EQ(reader.ListKeys(names, "o"), 2);
     }
     ScriptJson next;

@@ -5,9 +5,9 @@
 namespace {
 
 // a: the string x"y; n: 5; t: true; z: null; o: {k: [1, 2]}
-const Text Sample = R"({"a":"x\"y","n":5,"t":true,"z":null,"o":{"k":[1,2]}})";
+const Gbk Sample = R"({"a":"x\"y","n":5,"t":true,"z":null,"o":{"k":[1,2]}})";
 
-ScriptJson Parsed(const Text& json)
+ScriptJson Parsed(const Gbk& json)
 {
     ScriptJson document;
     EXPECT_TRUE(document.Parse(json)) << json;
@@ -15,7 +15,7 @@ ScriptJson Parsed(const Text& json)
 }
 
 // Paths go into the script as they are, so a path can name a script global too.
-bool GlobalExists(ScriptJson& document, const Text& name)
+bool GlobalExists(ScriptJson& document, const Gbk& name)
 {
     return document.Has("missing||" + name);
 }
@@ -24,9 +24,9 @@ TEST(ScriptJson, ReadsEveryKindOfMember)
 {
     ScriptJson document = Parsed(Sample);
     struct Case {
-        Text path;
-        Text json;
-        Text text;
+        Gbk path;
+        Gbk json;
+        Gbk text;
         JsonType type;
         bool has;
     };
@@ -61,17 +61,17 @@ TEST(ScriptJson, CountsAndListsMembers)
     EXPECT_EQ(document.Count("missing"), -2);
     EXPECT_EQ(document.Count("missing.deeper"), 0) << "a failed evaluation";
 
-    TextArray names = {"left over"};
+    GbkArray names = {"left over"};
     EXPECT_EQ(document.ListKeys(names), 5);
-    EXPECT_EQ(names, (TextArray {"a", "n", "t", "z", "o"}));
+    EXPECT_EQ(names, (GbkArray {"a", "n", "t", "z", "o"}));
     EXPECT_EQ(document.ListKeys(names, "o.k"), 2);
-    EXPECT_EQ(names, (TextArray {"0", "1"}));
+    EXPECT_EQ(names, (GbkArray {"0", "1"}));
     EXPECT_EQ(document.ListKeys(names, "missing"), 0);
     EXPECT_TRUE(names.empty());
 
     ScriptJson odd = Parsed(R"({"a,b":2,"xtoJSONString":1})");
     EXPECT_EQ(odd.ListKeys(names), 3) << "the prototype names are taken out as text";
-    EXPECT_EQ(names, (TextArray {"a", "b", "x"}));
+    EXPECT_EQ(names, (GbkArray {"a", "b", "x"}));
 }
 
 TEST(ScriptJson, FollowsEachOperationsPathRule)
@@ -101,9 +101,9 @@ TEST(ScriptJson, FollowsEachOperationsPathRule)
 TEST(ScriptJson, ParseAcceptsOnlyJsonAndRunsNoneOfTheText)
 {
     struct Case {
-        Text json;
+        Gbk json;
         bool accepted;
-        Text back;
+        Gbk back;
     };
     for (const Case& c : {
              Case {"", false, "null"},
@@ -128,10 +128,10 @@ TEST(ScriptJson, ParseAcceptsOnlyJsonAndRunsNoneOfTheText)
 TEST(ScriptJson, ATextEndsAtItsFirstZeroByte)
 {
     ScriptJson document;
-    EXPECT_TRUE(document.Parse(Text("{\"a\":1}\0x", 9)));
+    EXPECT_TRUE(document.Parse(Gbk {std::string("{\"a\":1}\0x", 9)}));
     EXPECT_EQ(document.ToJson(), R"({"a":1})");
-    document.SetValue("b", Text("kept\0lost", 9));
-    document.Push(Text("in\0out", 6), "list");
+    document.SetValue("b", Gbk {std::string("kept\0lost", 9)});
+    document.Push(Gbk {std::string("in\0out", 6)}, "list");
     EXPECT_EQ(document.ToJson(), R"({"a":1,"b":"kept","list":["in"]})");
 }
 
@@ -139,9 +139,9 @@ TEST(ScriptJson, ATextEndsAtItsFirstZeroByte)
 // functions, and arrays nested deeper than the engine's native recursion allows.
 TEST(ScriptJson, AReadThatFailsGivesTheEmptyResultAndNeverAborts)
 {
-    const Text unconvertible = R"({"toString":0,"valueOf":0})";
-    const Text deep = Text(900, '[') + Text(900, ']');
-    for (const Text& value : {unconvertible, deep}) {
+    const Gbk unconvertible = R"({"toString":0,"valueOf":0})";
+    const Gbk deep = Gbk {std::string(900, '[') + std::string(900, ']')};
+    for (const Gbk& value : {unconvertible, deep}) {
         ScriptJson document = Parsed("{\"x\":" + value + "}");
         EXPECT_EQ(document.GetNumber("x"), 0) << value.substr(0, 30);
         EXPECT_EQ(document.GetText("x"), "") << value.substr(0, 30);
@@ -187,7 +187,7 @@ TEST(ScriptJson, SubDocumentsAreSnapshots)
 
     ScriptJson replies = Parsed(R"([{"i":0},{"i":1},{"i":2}])");
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(replies.GetElementObject(i).GetJson("i"), std::to_string(i));
+        EXPECT_EQ(replies.GetElementObject(i).GetJson("i"), Gbk {std::to_string(i)});
     ScriptJson past = replies.GetElementObject(3);
     EXPECT_EQ(past.ToJson(), "null");
     EXPECT_EQ(past.GetJson("i"), "");
@@ -196,7 +196,7 @@ TEST(ScriptJson, SubDocumentsAreSnapshots)
 
 TEST(ScriptJson, StoresPlainValuesAsExactlyTheirText)
 {
-    const Text tricky = "it's a \\ and \"quotes\"\r\nnext line ');ran=1;('";
+    const Gbk tricky = "it's a \\ and \"quotes\"\r\nnext line ');ran=1;('";
     ScriptJson document;
     document.SetValue("a", tricky);
     document.SetRoot(tricky);
@@ -210,7 +210,7 @@ TEST(ScriptJson, StoresPlainValuesAsExactlyTheirText)
     EXPECT_EQ(document.GetJson("list[1]"), "5");
     EXPECT_FALSE(GlobalExists(document, "ran"));
 
-    const Text twoByte = "\x81\x5C\x81\x40"; // second bytes that look like a backslash and an @
+    const Gbk twoByte = "\x81\x5C\x81\x40"; // second bytes that look like a backslash and an @
     document.SetValue("b", twoByte);
     EXPECT_EQ(document.GetText("b"), twoByte);
     document.SetValue("c", "\x81'"); // a lead byte before a quote is no character
@@ -253,8 +253,8 @@ TEST(ScriptJson, ArraysGrowAndShrink)
     EXPECT_EQ(document.GetJson("o"), R"(["x"])") << "an object member becomes a one-element array";
 
     struct Case {
-        Text path;
-        Text left;
+        Gbk path;
+        Gbk left;
     };
     for (const Case& c : {Case {"list[1]", "[10,30]"}, Case {"list[]", "[20,30]"},
              Case {"list", "[10,20,30]"}, Case {"[1]", "[10,20,30]"}, Case {"list[9]", "[10,20,30]"},
@@ -284,8 +284,8 @@ TEST(ScriptJson, ArraysGrowAndShrink)
 TEST(ScriptJson, RemoveAtPathRunsNoneOfTheMembersText)
 {
     struct Case {
-        Text json;
-        Text path;
+        Gbk json;
+        Gbk path;
     };
     for (const Case& c : {
              Case {R"({"list":"ran=1"})", "list[0]"},

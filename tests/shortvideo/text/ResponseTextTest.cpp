@@ -6,8 +6,8 @@ namespace {
 
 struct Decoding {
     const char* what;
-    Text utf8;
-    Text local;
+    std::string utf8;
+    Gbk local;
 };
 
 TEST(DecodeResponseText, TurnsUtf8AnswersIntoLocalText)
@@ -20,7 +20,7 @@ TEST(DecodeResponseText, TurnsUtf8AnswersIntoLocalText)
                  "a\xFF"
                  "b",
                  "a?b"},
-             Decoding {"a zero byte ends the input", Text("ab\0cd", 5), "ab"},
+             Decoding {"a zero byte ends the input", std::string("ab\0cd", 5), "ab"},
              Decoding {"the empty text", "", ""},
          })
         EXPECT_EQ(DecodeResponseText(c.utf8), c.local) << c.what;

@@ -28,7 +28,7 @@ TEST(TextBetween, GivesWhatStandsBetweenTheMarkers)
     EXPECT_EQ(TextBetween("a[12b", "[", "]", 1, true), "") << "no right marker";
     EXPECT_EQ(TextBetween("list[]", "[", "]", 1, true), "");
     EXPECT_EQ(TextBetween("x]a[1][2]", "[", "]", 1, true), "1") << "the right marker after the left";
-    EXPECT_EQ(TextBetween("say \"hi\" now", Local("#引号"), Local("#引号"), 1, true), "hi");
+    EXPECT_EQ(TextBetween("say \"hi\" now", GbkOf("#引号"), GbkOf("#引号"), 1, true), "hi");
 }
 
 } // namespace
