@@ -1,5 +1,7 @@
 #include "comments/Comments.h"
 
+#include "comments/CommentExport.h"
+
 #include "platform/conversion/TextConversion.h"
 #include "support/FakeHost.h"
 
@@ -60,6 +62,16 @@ TEST(OnCommentSelection, ShowsTheOneSelectedCommentWithRealLineBreaks)
     FakeHost nothingSelected;
     OnCommentSelection(nothingSelected, store);
     EXPECT_TRUE(nothingSelected.Messages().empty() && nothingSelected.RowDetails().empty());
+}
+
+// The short-video section keeps its texts in code page 936; the clipboard is given them in UTF-8,
+// one comment a line, with the line breaks that section always wrote.
+TEST(CopySelectedComments, GivesTheClipboardTheSelectedTextsOfTheShortVideoSectionInUtf8)
+{
+    FakeHost host;
+    host.SelectRows({0, 1});
+    CopySelectedComments(host, TwoComments());
+    EXPECT_THAT(host.Clipboard(), ElementsAre("一\\n二\r\nb"));
 }
 
 } // namespace
