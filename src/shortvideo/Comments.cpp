@@ -2,7 +2,6 @@
 
 #include "comments/CommentPages.h"
 #include "comments/CommentStore.h"
-
 #include "shortvideo/VideoDetail.h"
 #include "shortvideo/json/ScriptJson.h"
 #include "shortvideo/text/Gbk.h"

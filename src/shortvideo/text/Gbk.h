@@ -21,7 +21,7 @@ struct Gbk {
     }
     // A literal of the source, of ASCII characters only, which are the same bytes in code page
     // 936 as in UTF-8 (script source, markers, field names); any other text comes through GbkOf.
-    Gbk(const char* ascii) // NOLINT(google-explicit-constructor)
+    Gbk(const char* ascii)
         : bytes(ascii)
     {
     }
