@@ -3,9 +3,10 @@
 // a Play, for both sections, and 10,000 comments exported as CSV and as JSON.
 #include "ServiceAnswers.h"
 #include "comments/CommentExport.h"
-#include "comments/Comments.h"
+#include "comments/CommentPages.h"
 #include "mainsite/MainSitePlay.h"
 #include "platform/conversion/TextConversion.h"
+#include "shortvideo/Comments.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,8 +46,7 @@ void AppendPage(benchmark::State& state, CommentSource source, int page)
 {
     const bool mainSite = source == CommentSource::MainSite;
     FakeHost host;
-    host.AnswerWeb(
-        mainSite ? MainSiteCommentRequest(AvNumber, page) : LocalToUtf8(ReplyRequestAddress(VideoId, page)),
+    host.AnswerWeb(mainSite ? MainSiteCommentRequest(AvNumber, page) : ReplyRequestAddress(VideoId, page),
         Answered(RepliesAnswer(20, page, 500000)));
     const MainSiteState site;
     const CommentStore before = StoreHolding(static_cast<int>(state.range(0)), source);
@@ -58,7 +58,8 @@ void AppendPage(benchmark::State& state, CommentSource source, int page)
         state.ResumeTiming();
         benchmark::DoNotOptimize(mainSite
                 ? AppendComments(host, store, LoadMainSiteCommentPage(host, site, store.paging.videoId, page))
-                : LoadCommentPage(host, store, page));
+                : AppendComments(
+                    host, store, LoadCommentPage(host, store.paging.videoId, page, store.paging.ids)));
     }
 }
 

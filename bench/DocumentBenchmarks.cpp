@@ -1,6 +1,6 @@
 // What a document costs: its engine, parsing an answer, and stepping into a member.
 #include "core/ScriptEngine.h"
-#include "json/ScriptJson.h"
+#include "shortvideo/json/ScriptJson.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,13 +23,13 @@ Text DetailAnswer()
 void EngineLife(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(CreateScriptEngine(ScriptJsonSetupScript()));
+        benchmark::DoNotOptimize(CreateScriptEngine(ScriptJsonSetupScript().bytes));
 }
 BENCHMARK(EngineLife)->Unit(benchmark::kMicrosecond);
 
 void DocumentLifeOnA2KBAnswer(benchmark::State& state)
 {
-    const Text answer = DetailAnswer();
+    const Gbk answer {DetailAnswer()};
     for (auto _ : state) {
         ScriptJson document;
         document.Parse(answer);
@@ -42,7 +42,7 @@ BENCHMARK(DocumentLifeOnA2KBAnswer)->Unit(benchmark::kMicrosecond);
 void GetObjectOnA2KBAnswer(benchmark::State& state)
 {
     ScriptJson document;
-    document.Parse(DetailAnswer());
+    document.Parse(Gbk {DetailAnswer()});
     for (auto _ : state)
         benchmark::DoNotOptimize(document.GetObject("data"));
 }

@@ -62,7 +62,7 @@ QJsonObject ShortVideoRoutes(int replies, int filePort = 0, int play = 0)
     const QString path
         = QString::fromStdString(DetailRequestAddress(VideoId).substr(8 + DetailApiHost.size()));
     const QString replyPath
-        = QString::fromStdString(ReplyRequestAddress(VideoId).substr(8 + ReplyApiHost.size()));
+        = QString::fromStdString(ReplyRequestAddress(VideoId).substr(8 + ApiHost.size()));
     return {
         {path, QJsonObject {{"text", QString::fromStdString(detail)}}},
         {replyPath, QJsonObject {{"text", QString::fromStdString(RepliesAnswer(replies))}}},
@@ -101,7 +101,7 @@ QJsonObject MainSiteRoutes(int replies, int filePort, int play)
 NetworkOverrides Reaching(int port)
 {
     NetworkOverrides overrides {FakeService::CaFile(), {}};
-    for (const std::string& host : {DetailApiHost, ReplyApiHost, CoverHost})
+    for (const std::string& host : {DetailApiHost, ApiHost, CoverHost})
         overrides.connectTo.push_back(host + ":443:127.0.0.1:" + std::to_string(port));
     return overrides;
 }

@@ -3,12 +3,13 @@
 // native JSON library.
 #include "ServiceAnswers.h"
 #include "app/Program.h"
-#include "comments/Comments.h"
+#include "comments/CommentPages.h"
+#include "shortvideo/Comments.h"
+#include "shortvideo/VideoDetail.h"
+#include "shortvideo/text/Replace.h"
+#include "shortvideo/text/ResponseText.h"
 #include "support/Answers.h"
 #include "support/FakeHost.h"
-#include "text/Replace.h"
-#include "text/ResponseText.h"
-#include "video/VideoDetail.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -18,11 +19,8 @@ namespace {
 void LookUpVideoDetailOnASuccessAnswer(benchmark::State& state)
 {
     FakeHost host = HostAnswering(0);
-    for (auto _ : state) {
-        Text playUrl;
-        LookUpVideoDetail(host, playUrl, VideoPagePrefix + VideoId);
-        benchmark::DoNotOptimize(playUrl);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LookUpVideoDetail(host, VideoPagePrefix + VideoId));
 }
 BENCHMARK(LookUpVideoDetailOnASuccessAnswer)->Unit(benchmark::kMillisecond);
 
@@ -31,7 +29,8 @@ void LoadCommentsOfAPage(benchmark::State& state)
     FakeHost host = HostAnswering(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         CommentStore store;
-        LoadComments(host, store, VideoId);
+        store.inUtf8 = false;
+        AppendComments(host, store, LoadComments(host, host, VideoId).page);
         benchmark::DoNotOptimize(store);
         host.RemoveAllRows(Control::超级列表框1);
     }
@@ -52,27 +51,27 @@ BENCHMARK(PlayWith20Comments)->Unit(benchmark::kMillisecond);
 // JSON library instead of a script engine per document.
 void PlayFloorWithNativeJson(benchmark::State& state)
 {
-    const Text detail = DecodeResponseText(DetailAnswer());
+    const Gbk detail = DecodeResponseText(DetailAnswer());
     const std::string replies = RepliesAnswer(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         const auto root = nlohmann::json::parse(DetailAnswer(), nullptr, false);
         const auto& item = root["data"]["item"];
-        benchmark::DoNotOptimize(WithoutDoubleQuotes(item["video_playurl"].dump()));
-        benchmark::DoNotOptimize(WithoutDoubleQuotes(item["first_pic"].dump()));
-        benchmark::DoNotOptimize(WithoutDoubleQuotes(root["data"]["user"]["name"].dump()));
-        benchmark::DoNotOptimize(WithoutDoubleQuotes(item["upload_time"].dump()).substr(0, 10));
+        benchmark::DoNotOptimize(WithoutDoubleQuotes(Gbk {item["video_playurl"].dump()}));
+        benchmark::DoNotOptimize(WithoutDoubleQuotes(Gbk {item["first_pic"].dump()}));
+        benchmark::DoNotOptimize(WithoutDoubleQuotes(Gbk {root["data"]["user"]["name"].dump()}));
+        benchmark::DoNotOptimize(WithoutDoubleQuotes(Gbk {item["upload_time"].dump()}).substr(0, 10));
         benchmark::DoNotOptimize(item["watched_num"].dump());
-        benchmark::DoNotOptimize(WithoutDoubleQuotes(item["description"].dump()));
-        benchmark::DoNotOptimize(DecodeResponseText(detail));
+        benchmark::DoNotOptimize(WithoutDoubleQuotes(Gbk {item["description"].dump()}));
+        benchmark::DoNotOptimize(DecodeResponseText(detail.bytes));
 
         const auto page = nlohmann::json::parse(replies, nullptr, false);
         benchmark::DoNotOptimize(DecodeResponseText(replies));
         CommentStore store;
         for (const auto& reply : page["data"]["replies"]) {
-            store.CommentTexts.push_back(WithoutDoubleQuotes(reply["content"]["message"].dump()));
+            store.CommentTexts.push_back(WithoutDoubleQuotes(Gbk {reply["content"]["message"].dump()}).bytes);
             benchmark::DoNotOptimize(reply["floor"].dump());
-            store.CommentAuthors.push_back(WithoutDoubleQuotes(reply["member"]["uname"].dump()));
-            store.CommentAvatars.push_back(WithoutDoubleQuotes(reply["member"]["avatar"].dump()));
+            store.CommentAuthors.push_back(WithoutDoubleQuotes(Gbk {reply["member"]["uname"].dump()}).bytes);
+            store.CommentAvatars.push_back(WithoutDoubleQuotes(Gbk {reply["member"]["avatar"].dump()}).bytes);
         }
         benchmark::DoNotOptimize(store);
     }

@@ -1,10 +1,10 @@
 #pragma once
 
 // Realistic canned answers of the service, and a fake Host that gives them.
-#include "comments/Comments.h"
+#include "shortvideo/Comments.h"
+#include "shortvideo/VideoDetail.h"
 #include "support/Answers.h"
 #include "support/FakeHost.h"
-#include "video/VideoDetail.h"
 
 #include <string>
 
@@ -34,10 +34,10 @@ inline std::string RepliesAnswer(int count, int page = 1, int firstId = 100000)
         if (i > 0)
             answer += ",";
         answer += R"({"rpid":)" + std::to_string(firstId + i) + R"(,"ctime":1580377255,"like":3,"floor":)"
-            + std::to_string(count - i)
-            + R"(,"content":{"message":"好看！第)" + std::to_string(i) + R"(条评论\n再来一个","plat":2},)"
-            + R"("member":{"mid":")" + std::to_string(5000 + i) + R"(","uname":"评论的人)" + std::to_string(i)
-            + R"(","avatar":"https://i0.example/face/)" + std::to_string(i) + R"(.jpg","sex":"保密"}})";
+            + std::to_string(count - i) + R"(,"content":{"message":"好看！第)" + std::to_string(i)
+            + R"(条评论\n再来一个","plat":2},)" + R"("member":{"mid":")" + std::to_string(5000 + i)
+            + R"(","uname":"评论的人)" + std::to_string(i) + R"(","avatar":"https://i0.example/face/)"
+            + std::to_string(i) + R"(.jpg","sex":"保密"}})";
     }
     return answer + "]}}";
 }

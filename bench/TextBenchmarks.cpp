@@ -1,6 +1,6 @@
 // The text work of one Play: decoding an answer and cleaning a description.
-#include "text/Replace.h"
-#include "text/ResponseText.h"
+#include "shortvideo/text/Replace.h"
+#include "shortvideo/text/ResponseText.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +19,7 @@ Text SampleAnswer()
 
 void DecodeResponseTextOf40KB(benchmark::State& state)
 {
-    const Text answer = SampleAnswer();
+    const std::string answer = SampleAnswer();
     for (auto _ : state)
         benchmark::DoNotOptimize(DecodeResponseText(answer));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * answer.size()));
@@ -28,13 +28,13 @@ BENCHMARK(DecodeResponseTextOf40KB);
 
 void BatchReplaceOf10KBDescription(benchmark::State& state)
 {
-    Text description = "\"";
+    Gbk description = "\"";
     while (description.size() < 10 * 1024)
-        description += DecodeResponseText("第一行\\n \\\"引号\\\" second line\\n");
-    description += "\"";
+        description = description + DecodeResponseText("第一行\\n \\\"引号\\\" second line\\n");
+    description = description + "\"";
     for (auto _ : state)
         benchmark::DoNotOptimize(BatchReplace(
-            description, std::nullopt, std::nullopt, std::nullopt, "\\n", "\r\n", Text("\""), Text()));
+            description, std::nullopt, std::nullopt, std::nullopt, "\\n", "\r\n", Gbk("\""), Gbk()));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * description.size()));
 }
 BENCHMARK(BatchReplaceOf10KBDescription);

@@ -5,8 +5,22 @@
 # - the wrappers in platform/ name a widget at all.
 
 # The layers, lowest first, each a comma-separated list of folders: a folder may include the
-# headers of its own layer and of those below. main.cpp, in src/ itself, is above them all.
-set(layers "core" "platform" "text,json,video" "comments,mainsite,downloads,actions" "ui" "app")
+# headers of its own layer and of those below. A folder inside another (shortvideo/text) has a
+# layer of its own where it is named. main.cpp, in src/ itself, is above them all.
+set(layers "core" "platform" "shortvideo/text,shortvideo/json" "comments" "shortvideo,mainsite,downloads,actions"
+  "ui" "app")
+
+# The folder of the layers that holds `path`: its first two names where those are a folder of the
+# layers, else its first.
+function(FolderOf path result)
+  string(REGEX MATCH "^[a-z]+/[a-z]+" inner "${path}")
+  if(inner AND DEFINED layer_of_${inner})
+    set(${result} ${inner} PARENT_SCOPE)
+  else()
+    string(REGEX REPLACE "/.*" "" outer "${path}")
+    set(${result} ${outer} PARENT_SCOPE)
+  endif()
+endfunction()
 
 set(rank 0)
 foreach(folders IN LISTS layers)
@@ -38,7 +52,7 @@ set(faults)
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.h.in)
 foreach(source IN LISTS sources)
   if(source MATCHES "/")
-    string(REGEX REPLACE "/.*" "" folder "${source}")
+    FolderOf("${source}" folder)
     if(NOT DEFINED layer_of_${folder})
       list(APPEND faults "${source}: folder ${folder} has no place in the layers of cmake/CheckLayers.cmake")
       continue()
@@ -52,8 +66,8 @@ foreach(source IN LISTS sources)
   set(number 0)
   foreach(line IN LISTS lines)
     math(EXPR number "${number} + 1")
-    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([a-z]+)/")
-      set(included ${CMAKE_MATCH_1})
+    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([a-z]+/[^\"]*)\"")
+      FolderOf("${CMAKE_MATCH_1}" included)
       if(DEFINED layer_of_${included} AND layer_of_${included} GREATER layer)
         list(APPEND faults "${source}:${number}: ${folder} includes a header of ${included}, a layer above it")
       endif()

@@ -11,7 +11,7 @@
 struct GlobalState {
     CommentStore comments;
     // The direct video address of the last successful detail lookup.
-    Text CurrentPlayUrl;
+    std::string CurrentPlayUrl; // UTF-8
     MainSiteState mainSite;
     // The video file of the main site's last Play that found one.
     std::optional<LastPlay> mainSiteFile;

@@ -2,7 +2,7 @@
 
 #include "app/Settings.h"
 #include "platform/conversion/TextConversion.h"
-#include "video/VideoDetail.h"
+#include "shortvideo/VideoDetail.h"
 
 WindowForm MainWindowForm()
 {

@@ -8,12 +8,15 @@
 #include "app/Settings.h"
 #include "app/ShowPage.h"
 #include "comments/CommentExport.h"
+#include "comments/CommentPages.h"
 #include "comments/Comments.h"
 #include "core/Version.h"
 #include "mainsite/MainSitePlay.h"
 #include "mainsite/SignIn.h"
 #include "platform/conversion/TextConversion.h"
-#include "video/VideoDetail.h"
+#include "shortvideo/Comments.h"
+#include "shortvideo/ShortVideoPlay.h"
+#include "shortvideo/VideoDetail.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -52,17 +55,14 @@ namespace {
 // The address box cannot change while a Play runs (the window takes no input meanwhile), so the
 // address read at the press is the one each step reads; reading it again would make each step
 // wait for the window's thread.
-void PlayShortVideo(Host& host, GlobalState& state, const Text& address)
+void PlayShortVideo(Host& host, GlobalState& state, const std::string& address)
 {
-    // The comment request comes last; its connection can open while the others are under way.
-    host.AnnounceGet(CommentRequestFor(address));
-    host.ClosePlayer(Control::播放器);
-    host.RemoveAllRows(Control::超级列表框1);
-    host.ShowListStatus(Control::超级列表框1, Utf8 {});
-    state.comments = CommentStore();
-    LookUpVideoDetail(host, state.CurrentPlayUrl, address);
-    LoadComments(host, state.comments, address);
-    host.WritePlayerUrl(Control::播放器, state.CurrentPlayUrl);
+    const FoundPage video = LookUpShortVideo(host, address);
+    ShowPage(host, host, state.comments, video);
+    if (video.fileAddress)
+        state.CurrentPlayUrl = *video.fileAddress;
+    ShowPage(host, host, state.comments, FirstShortVideoComments(host, host, address));
+    host.WritePlayerUrl(Control::播放器, Local(state.CurrentPlayUrl));
 }
 
 } // namespace
@@ -70,8 +70,8 @@ void PlayShortVideo(Host& host, GlobalState& state, const Text& address)
 void OnPlayClicked(Host& host, GlobalState& state)
 {
     const BusyWhile busy(host);
-    const Text address = host.ReadEditText(Control::地址框);
-    const PastedAddress pasted = FindPastedAddress(LocalToUtf8(address));
+    const std::string address = LocalToUtf8(host.ReadEditText(Control::地址框));
+    const PastedAddress pasted = FindPastedAddress(address);
     if (pasted.kind == PageKind::Other) {
         PlayShortVideo(host, state, address);
     } else {
@@ -101,9 +101,9 @@ void OnSaveVideoWanted(Host& host, GlobalState& state)
             return FreshFileAddress(host, host, identity, session, bvId, cid);
         };
     } else {
-        video.referrer = LocalToUtf8(VideoPageSite);
+        video.referrer = VideoPageSite;
         video.userAgent = ProgramUserAgent;
-        video.naming.videoId = LocalToUtf8(VideoIdOf(host.ReadEditText(Control::地址框)));
+        video.naming.videoId = VideoIdOf(LocalToUtf8(host.ReadEditText(Control::地址框)));
     }
     SaveVideo(host, host, host, host, host, host, video);
 }
@@ -120,7 +120,10 @@ void OnCommentsEndReached(Host& host, GlobalState& state)
                 host, store, LoadMainSiteCommentPage(host, state.mainSite, store.paging.videoId, page));
         });
     } else {
-        LoadNextPage(host, store, [&](int page) { return LoadCommentPage(host, store, page); });
+        LoadNextPage(host, store, [&](int page) {
+            return AppendComments(
+                host, store, LoadCommentPage(host, store.paging.videoId, page, store.paging.ids));
+        });
     }
 }
 

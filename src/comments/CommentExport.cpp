@@ -76,8 +76,9 @@ std::vector<ExportedComment> ExportedComments(const CommentStore& store)
     std::vector<ExportedComment> comments;
     for (std::size_t index = 0; index < store.CommentTexts.size(); ++index) {
         const CommentFacts facts = index < store.facts.size() ? store.facts[index] : CommentFacts {};
-        comments.push_back({utf8(facts.floor), utf8(store.CommentAuthors.at(index)), utf8(store.CommentTexts[index]),
-            IsoTime(facts.time), facts.likes, utf8(store.CommentAvatars.at(index))});
+        comments.push_back(
+            {utf8(facts.floor), utf8(store.CommentAuthors.at(index)), utf8(store.CommentTexts[index]),
+                IsoTime(facts.time), facts.likes, utf8(store.CommentAvatars.at(index))});
     }
     return comments;
 }
@@ -94,8 +95,8 @@ Bytes CommentsAsCsv(const std::vector<ExportedComment>& comments)
 {
     std::string csv = "\xEF\xBB\xBF" + CsvRow({"楼层", "作者", "评论内容", "时间", "点赞", "头像"});
     for (const ExportedComment& comment : comments)
-        csv += CsvRow({comment.floor, comment.author, comment.text, comment.time, std::to_string(comment.likes),
-            comment.avatar});
+        csv += CsvRow({comment.floor, comment.author, comment.text, comment.time,
+            std::to_string(comment.likes), comment.avatar});
     return BytesOf(csv);
 }
 
@@ -119,7 +120,7 @@ void CopySelectedComments(Host& host, const CommentStore& store)
     if (store.inUtf8)
         host.SetClipboardText(Utf8 {JoinedLines(texts, "\n")});
     else
-        host.SetClipboardText(JoinedLines(texts, "\r\n"));
+        host.SetClipboardText(Utf8 {LocalToUtf8(JoinedLines(texts, "\r\n"))});
 }
 
 namespace {
@@ -133,16 +134,20 @@ std::optional<std::filesystem::path> AskExportFile(Host& host, const CommentStor
     return host.AskSaveFilePath(Control::通用对话框, Utf8 {"导出评论"}, host.DocumentFolder() / u8"评论.csv");
 }
 
-void WriteExport(Host& host, const CommentStore& store, const std::filesystem::path& file, const std::string& ofAll)
+void WriteExport(
+    Host& host, const CommentStore& store, const std::filesystem::path& file, const std::string& ofAll)
 {
     const std::vector<ExportedComment> comments = ExportedComments(store);
-    const Bytes bytes = FormatOf(file) == ExportFormat::Json ? CommentsAsJson(comments) : CommentsAsCsv(comments);
+    const Bytes bytes
+        = FormatOf(file) == ExportFormat::Json ? CommentsAsJson(comments) : CommentsAsCsv(comments);
     switch (host.WriteFile(file, bytes)) {
     case FileFault::None:
         host.ShowMessage(Utf8 {"已导出 " + std::to_string(comments.size()) + " 条评论" + ofAll + "。"},
             MessageStyle::Information);
         return;
-    case FileFault::DiskFull: host.ShowMessage(Utf8 {"导出失败：磁盘空间不足！"}, MessageStyle::Error); return;
+    case FileFault::DiskFull:
+        host.ShowMessage(Utf8 {"导出失败：磁盘空间不足！"}, MessageStyle::Error);
+        return;
     case FileFault::Other: host.ShowMessage(Utf8 {"导出失败！"}, MessageStyle::Error); return;
     }
 }
@@ -150,7 +155,8 @@ void WriteExport(Host& host, const CommentStore& store, const std::filesystem::p
 Utf8 LoadedOf(const CommentStore& store)
 {
     const std::string total = store.paging.total ? std::to_string(*store.paging.total) : "?";
-    return Utf8 {"正在加载评论：已加载 " + std::to_string(store.CommentTexts.size()) + " 条，共 " + total + " 条"};
+    return Utf8 {
+        "正在加载评论：已加载 " + std::to_string(store.CommentTexts.size()) + " 条，共 " + total + " 条"};
 }
 
 } // namespace
@@ -177,8 +183,7 @@ void ExportAllComments(Host& host, CommentStore& store, const std::function<void
             break;
     }
     host.EndProgress();
-    const std::string ofAll = store.paging.total
-        ? "（共 " + std::to_string(*store.paging.total) + " 条）"
-        : std::string();
+    const std::string ofAll
+        = store.paging.total ? "（共 " + std::to_string(*store.paging.total) + " 条）" : std::string();
     WriteExport(host, store, *file, ofAll);
 }

@@ -1,9 +1,9 @@
 #include "actions/Actions.h"
 
 #include "platform/conversion/TextConversion.h"
+#include "shortvideo/text/ResponseText.h"
 #include "support/FakeFiles.h"
 #include "support/FakeWindow.h"
-#include "text/ResponseText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 #include "app/Program.h"
-#include "comments/Comments.h"
-#include "video/VideoDetail.h"
+#include "shortvideo/Comments.h"
+#include "shortvideo/VideoDetail.h"
 
 #include "platform/conversion/TextConversion.h"
+#include "shortvideo/text/ResponseText.h"
 #include "support/Answers.h"
 #include "support/FakeHost.h"
-#include "text/ResponseText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -57,7 +57,8 @@ TEST(OnPlayClicked, AfterAFailedLookupLoadsCommentsAndPlaysTheEarlierVideo)
     GlobalState state = StateOfAnEarlierPlay();
     OnPlayClicked(host, state);
 
-    EXPECT_THAT(host.Messages(), ElementsAre(Message {Local("未找到该视频！"), MessageStyle::Error}));
+    EXPECT_THAT(
+        host.Messages(), ElementsAre(Message {"未找到该视频！", MessageStyle::Error, Encoding::Utf8}));
     EXPECT_THAT(host.Requests(), ElementsAre(Detail, Replies));
     EXPECT_THAT(host.PlayerCalls(), ElementsAre("close", "URL=https://media.example/earlier.mp4"));
     EXPECT_THAT(state.comments.CommentTexts, ElementsAre("hi"));
@@ -90,7 +91,7 @@ TEST(OnPlayClicked, PlaysTheMainSitePageThatATextNamesAndSendsAnyOtherTextToTheS
         OnPlayClicked(host, state);
         if (c.mainSiteRequest.empty()) {
             EXPECT_THAT(host.WebRequestUrls(), testing::IsEmpty());
-            EXPECT_EQ(host.Requests().at(0), DetailRequestAddress(VideoIdOf(c.typed)));
+            EXPECT_EQ(host.Requests().at(0), Local(DetailRequestAddress(VideoIdOf(LocalToUtf8(c.typed)))));
         } else {
             EXPECT_THAT(host.WebRequestUrls(), testing::Contains(c.mainSiteRequest));
             EXPECT_THAT(host.Requests(), testing::IsEmpty());

@@ -4,13 +4,13 @@
 #include "app/GlobalState.h"
 #include "app/MainWindowForm.h"
 #include "app/Settings.h"
-#include "comments/Comments.h"
 #include "core/Version.h"
+#include "shortvideo/Comments.h"
+#include "shortvideo/VideoDetail.h"
 #include "support/FakeHost.h"
 #include "support/FakeService.h"
 #include "support/UrlRecorder.h"
 #include "ui/MainWindow.h"
-#include "video/VideoDetail.h"
 
 #include <QApplication>
 #include <QDir>
@@ -77,9 +77,8 @@ TEST(HomePageUrl, IsTheProjectsPageBesideTheProgram)
     ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << url.toLocalFile().toStdString();
     const QString html = QString::fromUtf8(page.readAll());
     const std::string version = std::string("Version ") + ProgramVersion;
-    for (const std::string& part :
-        {std::string("Clipscope"), std::string("GPL-3.0-or-later"), version, std::string("src=\"window.png\""),
-            std::string("src=\"play.png\"")})
+    for (const std::string& part : {std::string("Clipscope"), std::string("GPL-3.0-or-later"), version,
+             std::string("src=\"window.png\""), std::string("src=\"play.png\"")})
         EXPECT_TRUE(html.contains(QString::fromStdString(part))) << part;
     for (const char* picture : {"window.png", "play.png"})
         EXPECT_TRUE(QFileInfo(QFileInfo(page).dir(), picture).size() > 0) << picture;
@@ -90,7 +89,7 @@ TEST(DesktopRun, PlaysTheAddressItIsGiven)
     FakeService service({{"/clip/v1/video/detail?video_id=42%20&need_playurl=1",
         QJsonObject {{"text", R"({"message":"success","data":{"item":{"watched_num":3}}})"}}}});
     GlobalState state;
-    DesktopSession desktop(MainWindowForm(), service.Reaching({DetailApiHost, ReplyApiHost}));
+    DesktopSession desktop(MainWindowForm(), service.Reaching({DetailApiHost, ApiHost}));
     desktop.Bind(MainWindowEvents(desktop.host(), state));
     MainWindow& window = desktop.window();
     QString addressShown;

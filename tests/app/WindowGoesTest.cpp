@@ -49,7 +49,7 @@ int ThreadsOfThisProcess()
 struct RunningDesktop {
     explicit RunningDesktop(const FakeService& service)
         : desktop(std::make_unique<DesktopSession>(
-            MainWindowForm(), service.Reaching({DetailApiHost, ReplyApiHost})))
+            MainWindowForm(), service.Reaching({DetailApiHost, ApiHost})))
     {
         desktop->Bind(MainWindowEvents(desktop->host(), state));
     }

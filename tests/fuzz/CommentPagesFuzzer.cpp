@@ -5,9 +5,9 @@
 // object per row.
 #include "FuzzInput.h"
 #include "comments/CommentExport.h"
-#include "comments/Comments.h"
 #include "mainsite/MainSitePlay.h"
 #include "platform/conversion/TextConversion.h"
+#include "shortvideo/Comments.h"
 #include "support/FakeHost.h"
 
 #include <nlohmann/json.hpp>
@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     store.paging.videoId = mainSite ? std::to_string(AvNumber) : "1175133";
     const int pages = 1 + std::abs(input.SmallNumber()) % 4;
     for (int page = 1; page <= pages; ++page) {
-        const std::string url = mainSite ? MainSiteCommentRequest(AvNumber, page)
-                                         : LocalToUtf8(ReplyRequestAddress("1175133", page));
+        const std::string url
+            = mainSite ? MainSiteCommentRequest(AvNumber, page) : ReplyRequestAddress("1175133", page);
         host.AnswerWeb(url, AnswerOf(input));
     }
     std::set<std::uint64_t> listedIds;
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const CommentPage read = mainSite
             ? AppendComments(
                 host, store, LoadMainSiteCommentPage(host, MainSiteState {}, store.paging.videoId, page))
-            : LoadCommentPage(host, store, page);
+            : AppendComments(host, store, LoadCommentPage(host, store.paging.videoId, page, store.paging.ids));
         RequireParallel(store, host);
         Require(store.CommentTexts.size() == before + static_cast<std::size_t>(read.added));
         for (std::size_t index = before; index < store.facts.size(); ++index) {

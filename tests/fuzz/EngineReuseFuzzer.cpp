@@ -8,14 +8,14 @@
 
 namespace {
 
-std::vector<Text> Transcript(const uint8_t* data, size_t size, bool reuse)
+std::vector<Gbk> Transcript(const uint8_t* data, size_t size, bool reuse)
 {
     SetScriptEngineReuse(reuse);
     FuzzInput choices(data, size);
     FuzzInput texts(data, size);
     DocumentScript script(
         [&choices] { return static_cast<unsigned>(static_cast<unsigned char>(choices.SmallNumber())); },
-        [&texts] { return texts.Next(); });
+        [&texts] { return Gbk {texts.Next()}; });
     return script.Run(48);
 }
 
@@ -23,7 +23,7 @@ std::vector<Text> Transcript(const uint8_t* data, size_t size, bool reuse)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::vector<Text> fresh = Transcript(data, size, false);
+    const std::vector<Gbk> fresh = Transcript(data, size, false);
     Require(Transcript(data, size, true) == fresh);
     return 0;
 }

@@ -1,30 +1,30 @@
 // Find and replace on any texts, counts, starts and letter cases.
 #include "FuzzInput.h"
-#include "text/Replace.h"
-#include "text/Search.h"
+#include "shortvideo/text/Replace.h"
+#include "shortvideo/text/Search.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput input(data, size);
-    const Text text = input.Next();
-    const Text find = input.Next();
-    const Text replacement = input.Next();
+    const Gbk text {input.Next()};
+    const Gbk find {input.Next()};
+    const Gbk replacement {input.Next()};
     const int start = input.SmallNumber();
     const int count = input.SmallNumber();
     const bool caseSensitive = input.SmallNumber() % 2 == 0;
 
-    const Text replaced = ReplaceText(text, find, replacement, start, count, caseSensitive);
+    const Gbk replaced = ReplaceText(text, find, replacement, start, count, caseSensitive);
     Require(ReplaceText(text, find, find, std::nullopt, std::nullopt, true) == text);
     Require(ReplaceText(text, find, std::nullopt, start, 0, caseSensitive) == text);
     if (find.empty())
         Require(replaced == text);
 
-    const Text batch = BatchReplace(text, count, start, caseSensitive, find, replacement, replacement, find);
+    const Gbk batch = BatchReplace(text, count, start, caseSensitive, find, replacement, replacement, find);
     (void)batch;
-    Require(WithoutDoubleQuotes(text).find('"') == Text::npos);
+    Require(WithoutDoubleQuotes(text).bytes.find('"') == std::string::npos);
 
     (void)TextBefore(text, find, start, caseSensitive);
-    const Text between = TextBetween(text, find, replacement, start, caseSensitive);
+    const Gbk between = TextBetween(text, find, replacement, start, caseSensitive);
     Require(between.size() <= text.size());
     return 0;
 }

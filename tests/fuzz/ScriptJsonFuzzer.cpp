@@ -4,19 +4,19 @@
 // come from fixed lists, as in the program. No data may run as script: the seeds try to make a
 // global `canary`, which no operation defines, and it must never appear. No operation may abort.
 #include "FuzzInput.h"
-#include "text/ResponseText.h"
-#include "json/ScriptJson.h"
+#include "shortvideo/json/ScriptJson.h"
+#include "shortvideo/text/ResponseText.h"
 
 #include <array>
 #include <cstring>
 
 namespace {
 
-const std::array<Text, 19> Paths
+const std::array<Gbk, 19> Paths
     = {"", "data", "data.item", "data.replies", "replies[0]", "replies[1].member", "[0]", "[1].v", "list",
         "list[2]", "a.b.c", "message", "__proto__", "constructor", "v", "ary", "toJSONString", "length", "x"};
 
-const std::array<Text, 11> Expressions
+const std::array<Gbk, 11> Expressions
     = {"", "1+2", "{}", "[1,2,3]", "'text'", "\"12\"", "null", "true", "new Array()", "{a:{b:[1]}}", "-0.5"};
 
 bool IsKnownType(JsonType type)
@@ -57,7 +57,7 @@ void ReadAsTheProgramDoes(ScriptJson& document, bool parsed)
     const int count = document.Count();
     Require(parsed || count <= 0);
     RequireNoCanary(document.GetElementObject(0));
-    TextArray names;
+    GbkArray names;
     Require(document.ListKeys(names) == static_cast<int>(names.size()));
     const JsonType type = document.GetType();
     Require(IsKnownType(type));
@@ -75,7 +75,7 @@ public:
     // Runs one operation chosen by the input; false when the input has run out.
     bool RunNext()
     {
-        const Text choice = input_.Next();
+        const std::string choice = input_.Next();
         if (choice.empty())
             return false;
         Run(static_cast<unsigned char>(choice[0]) % 24);
@@ -83,12 +83,12 @@ public:
     }
 
 private:
-    const Text& AnyPath() { return Paths[Byte() % Paths.size()]; }
-    const Text& AnyExpression() { return Expressions[Byte() % Expressions.size()]; }
-    Text AnyData() { return input_.Next(); }
+    const Gbk& AnyPath() { return Paths[Byte() % Paths.size()]; }
+    const Gbk& AnyExpression() { return Expressions[Byte() % Expressions.size()]; }
+    Gbk AnyData() { return Gbk {input_.Next()}; }
     // A value for the writers that take one: data, or with the raw mark the calling code's own
     // script source.
-    Text AnyValue()
+    Gbk AnyValue()
     {
         lastValueWasRaw_ = AnyFlag();
         return lastValueWasRaw_ ? AnyExpression() : AnyData();
@@ -99,7 +99,7 @@ private:
 
     double AnyNumber()
     {
-        const Text bytes = input_.Next();
+        const std::string bytes = input_.Next();
         double number = 0;
         std::memcpy(&number, bytes.data(), std::min(bytes.size(), sizeof number));
         return number;
@@ -110,46 +110,46 @@ private:
     {
         switch (operation) {
         case 0: {
-            const Text json = AnyData();
+            const Gbk json = AnyData();
             RequireNoCanary(document_);
             ReadAsTheProgramDoes(document_, document_.Parse(json));
             break;
         }
         case 1: (void)document_.ToJson(); break;
         case 2: {
-            const Text path = AnyPath();
-            const Text value = DecodeResponseText(AnyData());
+            const Gbk path = AnyPath();
+            const Gbk value = DecodeResponseText(AnyData().bytes);
             document_.SetValue(path, value);
-            if (document_.GetType(path) == JsonType::String && path.find('[') == Text::npos)
+            if (document_.GetType(path) == JsonType::String && path.bytes.find('[') == std::string::npos)
                 Require(document_.GetText(path) == value);
             break;
         }
         case 3: {
-            const Text path = AnyPath();
+            const Gbk path = AnyPath();
             document_.SetValue(path, AnyExpression(), true);
             break;
         }
         case 4: {
-            const Text path = AnyPath();
+            const Gbk path = AnyPath();
             document_.SetExpression(path, AnyExpression());
             break;
         }
         case 5: {
-            const Text path = AnyPath();
+            const Gbk path = AnyPath();
             document_.SetNumber(path, AnyNumber());
             break;
         }
         case 6: (void)document_.GetNumber(AnyPath()); break;
         case 7: (void)document_.GetJson(AnyPath()); break;
         case 8: {
-            const Text path = AnyPath();
+            const Gbk path = AnyPath();
             (void)document_.GetText(path, AnyFlag());
             break;
         }
         case 9: RequireNoCanary(document_.GetObject(AnyPath())); break;
         case 10: (void)document_.Count(AnyPath()); break;
         case 11: {
-            const Text value = AnyValue();
+            const Gbk value = AnyValue();
             const bool raw = lastValueWasRaw_;
             document_.Push(value, AnyPath(), raw);
             break;
@@ -161,31 +161,31 @@ private:
         }
         case 13: {
             const int index = AnyIndex();
-            const Text path = AnyPath();
+            const Gbk path = AnyPath();
             (void)document_.GetElementText(index, path, AnyFlag());
             break;
         }
         case 14: {
             const int index = AnyIndex();
-            const Text value = AnyValue();
+            const Gbk value = AnyValue();
             document_.SetElement(index, value, lastValueWasRaw_);
             break;
         }
         case 15: document_.RemoveElement(AnyIndex()); break;
         case 16: {
-            const Text base = AnyPath();
+            const Gbk base = AnyPath();
             document_.RemoveAtPath(base + "[" + AnyData() + "]");
             break;
         }
         case 17: document_.Reset(static_cast<JsonType>(AnyIndex())); break;
         case 18: {
-            const Text value = AnyValue();
+            const Gbk value = AnyValue();
             document_.SetRoot(value, lastValueWasRaw_);
             break;
         }
         case 19: (void)document_.Has(AnyPath()); break;
         case 20: {
-            TextArray names;
+            GbkArray names;
             Require(document_.ListKeys(names, AnyPath()) == static_cast<int>(names.size()));
             break;
         }
@@ -213,7 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput input(data, size);
     ScriptJson document;
-    ReadAsTheProgramDoes(document, document.Parse(input.Next()));
+    ReadAsTheProgramDoes(document, document.Parse(Gbk {input.Next()}));
 
     Operations operations(input, document);
     for (int step = 0; step < 64 && operations.RunNext(); ++step) { }

@@ -6,7 +6,7 @@
 // paths include names that the documents' scripts use themselves (v, ary, key, da), prototype
 // names, and paths outside the plain grammar that read globals directly, so that anything one
 // document left behind would show in a later one.
-#include "json/ScriptJson.h"
+#include "shortvideo/json/ScriptJson.h"
 
 #include <array>
 #include <functional>
@@ -15,13 +15,13 @@
 
 class DocumentScript {
 public:
-    DocumentScript(std::function<unsigned()> choose, std::function<Text()> data)
+    DocumentScript(std::function<unsigned()> choose, std::function<Gbk()> data)
         : choose_(std::move(choose))
         , data_(std::move(data))
     {
     }
 
-    std::vector<Text> Run(int steps)
+    std::vector<Gbk> Run(int steps)
     {
         transcript_.clear();
         documents_.clear();
@@ -49,7 +49,8 @@ private:
         return documents_[choose_() % documents_.size()];
     }
 
-    void Note(const Text& what) { transcript_.push_back(what); }
+    void Note(const Gbk& what) { transcript_.push_back(what); }
+    void Note(const std::string& digits) { transcript_.push_back(Gbk {digits}); }
 
     void Step()
     {
@@ -71,9 +72,9 @@ private:
         case 6: Note(std::to_string(static_cast<int>(AnyDocument().GetType(AnyPath())))); break;
         case 7: Note(std::to_string(AnyDocument().Has(AnyPath()))); break;
         case 8: {
-            TextArray names;
+            GbkArray names;
             Note(std::to_string(AnyDocument().ListKeys(names, AnyPath())));
-            for (const Text& name : names)
+            for (const Gbk& name : names)
                 Note(name);
             break;
         }
@@ -107,7 +108,7 @@ private:
     }
 
     std::function<unsigned()> choose_;
-    std::function<Text()> data_;
+    std::function<Gbk()> data_;
     std::vector<ScriptJson> documents_;
-    std::vector<Text> transcript_;
+    std::vector<Gbk> transcript_;
 };

@@ -6,12 +6,12 @@
 #include "app/DesktopSession.h"
 #include "app/MainWindowForm.h"
 #include "app/Program.h"
-#include "comments/Comments.h"
+#include "shortvideo/Comments.h"
+#include "shortvideo/VideoDetail.h"
 #include "support/FakeService.h"
 #include "support/Modal.h"
 #include "ui/MainWindow.h"
 #include "ui/PictureBox.h"
-#include "video/VideoDetail.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -24,7 +24,7 @@ class RealWindow {
 public:
     explicit RealWindow(const FakeService& service, HttpClient::Options http = {})
         : desktop_(MainWindowForm(),
-            service.Reaching({DetailApiHost, ReplyApiHost, "b23.tv", "i1.hdslb.com", "passport.bilibili.com",
+            service.Reaching({DetailApiHost, ApiHost, "b23.tv", "i1.hdslb.com", "passport.bilibili.com",
                 "www.bilibili.com"}),
             http)
         , window(&desktop_.window())

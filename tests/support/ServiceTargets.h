@@ -2,8 +2,8 @@
 
 // The request targets (path and query) that the fake service sees for a video id: the program's
 // own request addresses less their scheme and host.
-#include "comments/Comments.h"
-#include "video/VideoDetail.h"
+#include "shortvideo/Comments.h"
+#include "shortvideo/VideoDetail.h"
 
 #include <QString>
 
@@ -14,5 +14,5 @@ inline QString DetailTarget(const char* id)
 
 inline QString RepliesTarget(const char* id)
 {
-    return QString::fromStdString(ReplyRequestAddress(id).substr(8 + ReplyApiHost.size()));
+    return QString::fromStdString(ReplyRequestAddress(id).substr(8 + ApiHost.size()));
 }

@@ -2,9 +2,9 @@
 #include "platform/http/HttpNetwork.h"
 
 #include "core/Trace.h"
+#include "shortvideo/VideoDetail.h"
 #include "support/DelayProxy.h"
 #include "support/FakeService.h"
-#include "video/VideoDetail.h"
 
 #include <QFile>
 #include <QJsonArray>

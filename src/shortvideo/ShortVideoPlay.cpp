@@ -1,0 +1,17 @@
+#include "shortvideo/ShortVideoPlay.h"
+
+#include "shortvideo/Comments.h"
+#include "shortvideo/VideoDetail.h"
+#include "shortvideo/text/Gbk.h"
+
+FoundPage LookUpShortVideo(Network& network, const std::string& address)
+{
+    // The comment request comes last; its connection can open while the others are under way.
+    network.AnnounceGet(GbkOf(CommentRequestFor(address)).bytes);
+    return LookUpVideoDetail(network, address);
+}
+
+FoundPage FirstShortVideoComments(Network& network, Clock& clock, const std::string& address)
+{
+    return {.comments = LoadComments(network, clock, address)};
+}
