@@ -11,9 +11,9 @@ Moment Now(Clock& clock)
     return {clock.UnixTime(), clock.SteadyTime()};
 }
 
-Outcome Paused(std::size_t call, std::int64_t secondsLeft, Clock& clock)
+CallOutcome Paused(std::size_t call, std::int64_t secondsLeft, Clock& clock)
 {
-    Outcome outcome;
+    CallOutcome outcome;
     outcome.answered = Now(clock);
     outcome.call = call;
     outcome.refusal = Refusal::TooManyRequests;
@@ -21,9 +21,9 @@ Outcome Paused(std::size_t call, std::int64_t secondsLeft, Clock& clock)
     return outcome;
 }
 
-Outcome OutcomeOf(std::size_t index, const Call& call, WebAnswer web, Clock& clock)
+CallOutcome OutcomeOf(std::size_t index, const ApiCall& call, WebAnswer web, Clock& clock)
 {
-    Outcome outcome;
+    CallOutcome outcome;
     outcome.call = index;
     if (!call.api.empty()) {
         outcome.answer = ReadServiceAnswer(web);
@@ -35,15 +35,15 @@ Outcome OutcomeOf(std::size_t index, const Call& call, WebAnswer web, Clock& clo
 }
 
 // The outcomes of the calls `which`, sent side by side, in the order they came.
-std::vector<Outcome> SendSideBySide(Network& network, Clock& clock, const MainSiteState& site,
-    const std::vector<Call>& calls, const std::vector<std::size_t>& which)
+std::vector<CallOutcome> SendSideBySide(Network& network, Clock& clock, const MainSiteState& site,
+    const std::vector<ApiCall>& calls, const std::vector<std::size_t>& which)
 {
     std::vector<WebRequest> requests;
     for (const std::size_t index : which) {
         const std::string url = calls[index].url(site.identity, clock.UnixTime());
         requests.push_back({url, HeaderFieldsFor(url, site.identity, site.session)});
     }
-    std::vector<Outcome> outcomes;
+    std::vector<CallOutcome> outcomes;
     network.HttpGetSideBySide(requests, [&](std::size_t position, WebAnswer web) {
         const std::size_t index = which[position];
         outcomes.push_back(OutcomeOf(index, calls[index], std::move(web), clock));
@@ -53,7 +53,7 @@ std::vector<Outcome> SendSideBySide(Network& network, Clock& clock, const MainSi
 
 } // namespace
 
-Utf8 Outcome::Message() const
+Utf8 CallOutcome::Message() const
 {
     return pauseMessage ? *pauseMessage : MessageFor(refusal, answer.failure);
 }
@@ -66,11 +66,11 @@ void KnowTheIdentity(Network& network, Clock& clock, Files& files, MainSiteState
     site.identity = FreshIdentity(network, files, site.identity, site.session, clock.UnixTime(), renewAll);
 }
 
-std::vector<Outcome> AskSideBySide(
-    Network& network, Clock& clock, Files& files, MainSiteState& site, const std::vector<Call>& calls)
+std::vector<CallOutcome> AskSideBySide(
+    Network& network, Clock& clock, Files& files, MainSiteState& site, const std::vector<ApiCall>& calls)
 {
-    std::vector<Outcome> settled;
-    const auto settle = [&](Outcome outcome) {
+    std::vector<CallOutcome> settled;
+    const auto settle = [&](CallOutcome outcome) {
         if (outcome.refusal == Refusal::None && !calls[outcome.call].api.empty())
             site.pauses.Answered(calls[outcome.call].api);
         settled.push_back(std::move(outcome));
@@ -84,7 +84,7 @@ std::vector<Outcome> AskSideBySide(
             sent.push_back(index);
     }
     std::vector<std::size_t> refused;
-    for (Outcome& outcome : SendSideBySide(network, clock, site, calls, sent)) {
+    for (CallOutcome& outcome : SendSideBySide(network, clock, site, calls, sent)) {
         if (outcome.refusal == Refusal::TooManyRequests)
             refused.push_back(outcome.call);
         else
@@ -93,7 +93,7 @@ std::vector<Outcome> AskSideBySide(
     if (refused.empty() || !clock.Wait(PauseBeforeRetry))
         return settled;
     KnowTheIdentity(network, clock, files, site, true);
-    for (Outcome& outcome : SendSideBySide(network, clock, site, calls, refused)) {
+    for (CallOutcome& outcome : SendSideBySide(network, clock, site, calls, refused)) {
         if (outcome.refusal == Refusal::TooManyRequests)
             outcome.pauseMessage = site.pauses.Refused(calls[outcome.call].api, clock.UnixTime());
         settle(std::move(outcome));

@@ -20,13 +20,13 @@
 // A request to one of the main site's APIs, named by the API's address so that its pause is its own;
 // made anew for a retry, since a signed query holds the time and the identity may be renewed. A
 // request elsewhere (the cover) has no API and is neither paused nor retried.
-struct Call {
+struct ApiCall {
     std::string api;
     std::function<std::string(const Identity& identity, std::int64_t now)> url;
 };
 
 // What a call came to.
-struct Outcome {
+struct CallOutcome {
     std::size_t call = 0; // its index among the calls
     ServiceAnswer answer;
     WebAnswer web;
@@ -55,5 +55,5 @@ void KnowTheIdentity(Network& network, Clock& clock, Files& files, MainSiteState
 // not asked. One that answers "too many requests" is asked once more, after a pause and with a
 // renewed identity; when it says so again, its pause starts. A wait cut short leaves out the calls
 // that were to be asked again.
-std::vector<Outcome> AskSideBySide(
-    Network& network, Clock& clock, Files& files, MainSiteState& site, const std::vector<Call>& calls);
+std::vector<CallOutcome> AskSideBySide(
+    Network& network, Clock& clock, Files& files, MainSiteState& site, const std::vector<ApiCall>& calls);

@@ -114,11 +114,11 @@ struct DetailsFound {
 DetailsFound AskDetails(
     Network& network, Clock& clock, Files& files, MainSiteState& site, const VideoPage& page)
 {
-    const std::vector<Outcome> outcomes = AskSideBySide(network, clock, files, site,
-        {Call {ViewApi, [&page](const Identity&, std::int64_t) { return VideoDetailsRequest(page); }}});
+    const std::vector<CallOutcome> outcomes = AskSideBySide(network, clock, files, site,
+        {ApiCall {ViewApi, [&page](const Identity&, std::int64_t) { return VideoDetailsRequest(page); }}});
     if (outcomes.empty())
         return {};
-    const Outcome& outcome = outcomes.front();
+    const CallOutcome& outcome = outcomes.front();
     if (outcome.refusal != Refusal::None)
         return {std::nullopt, outcome.Message()};
     std::optional<VideoDetails> details = ReadVideoDetails(outcome.answer.data);
@@ -135,7 +135,7 @@ PageDetails DetailsShown(const VideoDetails& details, int part)
 
 // The file's addresses that the answer gives, or the message that says why it gives none.
 void TakeFile(
-    MainSitePlay& played, const Outcome& outcome, const VideoDetails& details, const VideoPage& page)
+    MainSitePlay& played, const CallOutcome& outcome, const VideoDetails& details, const VideoPage& page)
 {
     const std::vector<std::string> addresses = outcome.refusal == Refusal::None
         ? PeerNodesLast(ReadFileAddresses(outcome.answer.data))
@@ -152,7 +152,7 @@ void TakeFile(
         severalParts ? page.part : 0};
 }
 
-void TakeComments(MainSitePlay& played, const Outcome& outcome, const VideoDetails& details)
+void TakeComments(MainSitePlay& played, const CallOutcome& outcome, const VideoDetails& details)
 {
     if (outcome.refusal == Refusal::TooManyRequests)
         Tell(played.page, outcome.Message());
@@ -170,7 +170,7 @@ void AskFileCommentsAndCover(Network& network, Clock& clock, Files& files, MainS
     const std::uint64_t cid = PartOf(details, page).cid;
     const bool signedIn = site.session.SignedIn();
     const std::string cover = CoverAddress(details.cover);
-    std::vector<Call> calls = {
+    std::vector<ApiCall> calls = {
         {FileAddressApi,
             [&](const Identity& identity, std::int64_t now) {
                 return FileAddressRequest(details.bvId, cid, identity, now, signedIn);
@@ -181,7 +181,7 @@ void AskFileCommentsAndCover(Network& network, Clock& clock, Files& files, MainS
         played.page.cover = Bytes();
     else
         calls.push_back({{}, [&cover](const Identity&, std::int64_t) { return cover; }});
-    for (const Outcome& outcome : AskSideBySide(network, clock, files, site, calls)) {
+    for (const CallOutcome& outcome : AskSideBySide(network, clock, files, site, calls)) {
         if (outcome.call == 0)
             TakeFile(played, outcome, details, page);
         else if (outcome.call == 1)
