@@ -12,6 +12,7 @@
 #include "comments/Comments.h"
 #include "core/Version.h"
 #include "mainsite/MainSitePlay.h"
+#include "mainsite/ShortLinks.h"
 #include "mainsite/SignIn.h"
 #include "platform/conversion/TextConversion.h"
 #include "shortvideo/Comments.h"
@@ -57,12 +58,30 @@ namespace {
 // wait for the window's thread.
 void PlayShortVideo(Host& host, GlobalState& state, const std::string& address)
 {
+    EmptyPage(host, host, state.comments);
     const FoundPage video = LookUpShortVideo(host, address);
     ShowPage(host, host, state.comments, video);
     if (video.fileAddress)
         state.CurrentPlayUrl = *video.fileAddress;
     ShowPage(host, host, state.comments, FirstShortVideoComments(host, host, address));
     host.WritePlayerUrl(Control::播放器, Local(state.CurrentPlayUrl));
+}
+
+// The video before stops once the address is known to name a video, before its details are
+// asked for.
+void PlayMainSiteVideo(Host& host, GlobalState& state, const PastedAddress& pasted)
+{
+    MainSiteState& site = state.mainSite;
+    const VideoReached reached = ReachVideoPage(host, site.identity, site.session, pasted);
+    if (!reached.page) {
+        ShowPage(host, host, state.comments, {.message = reached.message});
+        return;
+    }
+    EmptyPage(host, host, state.comments);
+    const MainSitePlay played = PlayVideoPage(host, host, host, site, *reached.page);
+    if (played.file)
+        state.mainSiteFile = played.file;
+    ShowPage(host, host, state.comments, played.page);
 }
 
 } // namespace
@@ -76,10 +95,7 @@ void OnPlayClicked(Host& host, GlobalState& state)
         PlayShortVideo(host, state, address);
     } else {
         state.mainSite.session = state.account.Current();
-        const MainSitePlay played = PlayMainSitePage(host, host, host, state.mainSite, pasted);
-        if (played.file)
-            state.mainSiteFile = played.file;
-        ShowPage(host, host, state.comments, played.page);
+        PlayMainSiteVideo(host, state, pasted);
     }
 }
 

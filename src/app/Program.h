@@ -16,8 +16,8 @@ WindowEvents MainWindowEvents(Host& host, GlobalState& state);
 void OnMainWindowCreated();
 void OnMainWindowDestroying(Host& host);
 
-// Plays the page at the address in the address box. A main-site page plays as PlayMainSitePage
-// says; any other address is a short-video page: the player is closed, the comments emptied,
+// Plays the page at the address in the address box. A main-site page plays as PlayVideoPage says,
+// once ReachVideoPage has found it and the window is emptied; any other address is a short-video page: the player is closed, the comments emptied,
 // the video and its comments looked up, and the last found video address handed to the player.
 void OnPlayClicked(Host& host, GlobalState& state);
 

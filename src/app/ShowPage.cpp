@@ -6,14 +6,6 @@ namespace {
 
 constexpr Control List = Control::超级列表框1;
 
-void Empty(Window& window, Player& player, CommentStore& comments)
-{
-    player.ClosePlayer(Control::播放器);
-    window.RemoveAllRows(List);
-    window.ShowListStatus(List, Utf8 {});
-    comments = CommentStore();
-}
-
 void ShowDetails(Window& window, const PageDetails& details)
 {
     window.WriteLabelCaption(Control::发布者, Utf8 {details.publisher});
@@ -32,10 +24,16 @@ void ShowComments(Window& window, CommentStore& store, const FirstComments& firs
 
 } // namespace
 
+void EmptyPage(Window& window, Player& player, CommentStore& comments)
+{
+    player.ClosePlayer(Control::播放器);
+    window.RemoveAllRows(List);
+    window.ShowListStatus(List, Utf8 {});
+    comments = CommentStore();
+}
+
 void ShowPage(Window& window, Player& player, CommentStore& comments, const FoundPage& found)
 {
-    if (found.reachedAVideo)
-        Empty(window, player, comments);
     if (found.details)
         ShowDetails(window, *found.details);
     if (found.fileAddress)

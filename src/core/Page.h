@@ -75,11 +75,8 @@ struct PageDetails {
     std::string description = {};
 };
 
-// What a Play found, and how far it got. A Play that reached a video first closes the player and
-// empties the comment list; then what it found is shown, each control that it has no value for
-// left as it is. One that reached none leaves the window as it was.
+// What a Play found: what it found is shown, each control that it has no value for left as it is.
 struct FoundPage {
-    bool reachedAVideo = false;
     std::optional<PageDetails> details = std::nullopt;
     std::optional<std::string> fileAddress = std::nullopt; // for 下载地址框; empty: the box emptied
     MediaRequest media = {}; // what the player opens, when it holds an address

@@ -191,26 +191,6 @@ void AskFileCommentsAndCover(Network& network, Clock& clock, Files& files, MainS
     }
 }
 
-MainSitePlay PlayVideoPage(
-    Network& network, Clock& clock, Files& files, MainSiteState& site, const VideoPage& page)
-{
-    MainSitePlay played;
-    played.page.reachedAVideo = true;
-    KnowTheIdentity(network, clock, files, site, false);
-    const DetailsFound found = AskDetails(network, clock, files, site, page);
-    if (!found.details) {
-        played.page.message = found.message;
-        return played;
-    }
-    if (page.part > static_cast<int>(found.details->parts.size())) {
-        played.page.message = Utf8 {"该视频没有第 " + std::to_string(page.part) + " P！"};
-        return played;
-    }
-    played.page.details = DetailsShown(*found.details, page.part);
-    AskFileCommentsAndCover(network, clock, files, site, *found.details, page, played);
-    return played;
-}
-
 } // namespace
 
 std::string VideoDetailsRequest(const VideoPage& page)
@@ -248,13 +228,23 @@ std::optional<std::string> FreshFileAddress(Network& network, Clock& clock, cons
     return addresses.front();
 }
 
-MainSitePlay PlayMainSitePage(
-    Network& network, Clock& clock, Files& files, MainSiteState& site, const PastedAddress& pasted)
+MainSitePlay PlayVideoPage(
+    Network& network, Clock& clock, Files& files, MainSiteState& site, const VideoPage& page)
 {
-    const VideoReached reached = ReachVideoPage(network, site.identity, site.session, pasted);
-    if (!reached.page)
-        return {.page = {.message = reached.message}};
-    return PlayVideoPage(network, clock, files, site, *reached.page);
+    MainSitePlay played;
+    KnowTheIdentity(network, clock, files, site, false);
+    const DetailsFound found = AskDetails(network, clock, files, site, page);
+    if (!found.details) {
+        played.page.message = found.message;
+        return played;
+    }
+    if (page.part > static_cast<int>(found.details->parts.size())) {
+        played.page.message = Utf8 {"该视频没有第 " + std::to_string(page.part) + " P！"};
+        return played;
+    }
+    played.page.details = DetailsShown(*found.details, page.part);
+    AskFileCommentsAndCover(network, clock, files, site, *found.details, page, played);
+    return played;
 }
 
 CommentsFound LoadMainSiteCommentPage(

@@ -39,12 +39,11 @@ struct MainSitePlay {
     std::optional<LastPlay> file = std::nullopt; // when the Play found the video's file
 };
 
-// Plays the main-site page at `pasted` as the short-video Play plays its pages: the details, the
-// file's address, the cover and the first page of comments, and the one message when the service
-// refuses or cannot be reached, the first that the Play came to. A short link is followed first,
-// to the service's own hosts only; series, films and courses are refused without a request.
-MainSitePlay PlayMainSitePage(
-    Network& network, Clock& clock, Files& files, MainSiteState& site, const PastedAddress& pasted);
+// Plays the main-site video page `page` (ReachVideoPage finds it) as the short-video Play plays its
+// pages: the details, the file's address, the cover and the first page of comments, and the one
+// message when the service refuses or cannot be reached, the first that the Play came to.
+MainSitePlay PlayVideoPage(
+    Network& network, Clock& clock, Files& files, MainSiteState& site, const VideoPage& page);
 
 // Page `page` of the comments on the video of av number `videoId`, as the list keeps it.
 CommentsFound LoadMainSiteCommentPage(

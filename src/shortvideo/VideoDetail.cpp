@@ -68,7 +68,7 @@ FoundPage LookUpVideoDetail(Network& network, const std::string& address)
     root.Parse(DecodeResponseText(
         BodyText(network.HttpGet(LocalDetailRequestAddress(videoId).bytes, ErrorStatus::KeepsTheBody))));
 
-    FoundPage found {.reachedAVideo = true};
+    FoundPage found;
     const Gbk outcome = WithoutDoubleQuotes(root.GetJson("message"));
     if (outcome != "success") {
         found.message = ErrorMessageFor(outcome);

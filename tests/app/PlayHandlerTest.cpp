@@ -48,6 +48,42 @@ TEST(OnPlayClicked, RunsEveryStepInOrder)
     EXPECT_THAT(host.BusyChanges(), ElementsAre(true, false));
 }
 
+// A host that notes what the player was told before each request went out.
+class PlayerSeenAtEachRequest : public FakeHost {
+public:
+    std::vector<std::vector<std::string>> seen;
+
+    Bytes HttpGet(const Text& address, ErrorStatus errorStatus) override
+    {
+        seen.push_back(PlayerCalls());
+        return FakeHost::HttpGet(address, errorStatus);
+    }
+    WebAnswer HttpGet(const WebRequest& request) override
+    {
+        seen.push_back(PlayerCalls());
+        return FakeHost::HttpGet(request);
+    }
+    void HttpGetSideBySide(const std::vector<WebRequest>& requests,
+        const std::function<void(std::size_t index, WebAnswer answer)>& answered) override
+    {
+        seen.push_back(PlayerCalls());
+        FakeHost::HttpGetSideBySide(requests, answered);
+    }
+};
+
+TEST(OnPlayClicked, StopsTheVideoBeforeAskingAnythingOfTheNextOne)
+{
+    for (const Text& typed : {VideoPagePrefix + "5", Text("https://www.bilibili.com/video/BV117411r7R1/")}) {
+        SCOPED_TRACE(typed);
+        PlayerSeenAtEachRequest host;
+        host.TypeInto(Control::地址框, typed);
+        GlobalState state = StateOfAnEarlierPlay();
+        OnPlayClicked(host, state);
+        ASSERT_FALSE(host.seen.empty());
+        EXPECT_THAT(host.seen.front(), ElementsAre("close"));
+    }
+}
+
 TEST(OnPlayClicked, AfterAFailedLookupLoadsCommentsAndPlaysTheEarlierVideo)
 {
     FakeHost host;

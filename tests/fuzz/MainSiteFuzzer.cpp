@@ -3,6 +3,7 @@
 #include "FuzzInput.h"
 #include "app/ShowPage.h"
 #include "mainsite/MainSitePlay.h"
+#include "mainsite/ShortLinks.h"
 #include "support/FakeHost.h"
 
 namespace {
@@ -47,7 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CommentStore comments;
     for (const PastedAddress& address :
         {FindPastedAddress(pasted), ReadPastedAddress("https://b23.tv/fuzz")}) {
-        const MainSitePlay played = PlayMainSitePage(host, host, host, site, address);
+        const VideoReached reached = ReachVideoPage(host, site.identity, site.session, address);
+        if (!reached.page) {
+            ShowPage(host, host, comments, {.message = reached.message});
+            continue;
+        }
+        EmptyPage(host, host, comments);
+        const MainSitePlay played = PlayVideoPage(host, host, host, site, *reached.page);
         Require(!played.file || played.file->media == played.page.media);
         ShowPage(host, host, comments, played.page);
     }

@@ -2,6 +2,7 @@
 
 #include "app/ShowPage.h"
 #include "comments/Comments.h"
+#include "mainsite/ShortLinks.h"
 #include "mainsite/Signing.h"
 #include "support/Answers.h"
 #include "support/FakeHost.h"
@@ -82,6 +83,7 @@ struct Site {
     FakeHost host;
     MainSiteState state;
     MainSitePlay played;
+    bool reachedAVideo = false;
     CommentStore comments;
 
     Site()
@@ -94,10 +96,16 @@ struct Site {
         host.AnswerWeb(CoverUrl, Answer("JPEG"));
     }
 
+    // As the program plays a page: the video reached first, then played.
     void Play(const std::string& address)
     {
-        played = PlayMainSitePage(host, host, host, state, ReadPastedAddress(address));
+        const VideoReached reached
+            = ReachVideoPage(host, state.identity, state.session, ReadPastedAddress(address));
+        reachedAVideo = reached.page.has_value();
+        played = reached.page ? PlayVideoPage(host, host, host, state, *reached.page)
+                              : MainSitePlay {.page = {.message = reached.message}};
     }
+    bool ReachedAVideo() const { return reachedAVideo; }
     const FoundPage& Found() const { return played.page; }
     const PageDetails& FoundDetails() const { return played.page.details.value(); }
     const std::vector<Comment>& FoundComments() const { return played.page.comments.value().page.comments; }
@@ -133,7 +141,7 @@ TEST(MainSitePlay, FindsWhatTheShortVideoPlayShows)
 
     const FoundPage& found = site.Found();
     EXPECT_EQ(found.message, std::nullopt);
-    EXPECT_TRUE(found.reachedAVideo);
+    EXPECT_TRUE(site.ReachedAVideo());
     EXPECT_EQ(site.FoundDetails().publisher, "发布者：陈楒潼桶桶桶");
     EXPECT_EQ(site.FoundDetails().uploaded, "上传时间：2020-01-30");
     EXPECT_EQ(site.FoundDetails().views, "播放量：2404179");
@@ -439,7 +447,7 @@ TEST(MainSitePlay, ADetailsRefusalIsOneMessageInTheUsersWordsAndTheWindowStaysAs
         site.host.AnswerWeb(View, c.answer);
         site.Play("BV117411r7R1");
         EXPECT_EQ(site.Found().message, Utf8 {c.shown});
-        EXPECT_TRUE(site.Found().reachedAVideo);
+        EXPECT_TRUE(site.ReachedAVideo());
         EXPECT_EQ(site.Found().details, std::nullopt);
         EXPECT_EQ(site.Found().fileAddress, std::nullopt);
         EXPECT_EQ(site.Found().cover, std::nullopt);
@@ -558,8 +566,8 @@ TEST(MainSitePlay, ACommentPageRefusedTwiceHoldsTheListBackFromWhenTheSecondRefu
     ASSERT_TRUE(site.Found().comments);
     EXPECT_EQ(site.Found().comments->page.outcome, CommentOutcome::TooManyRequests);
     EXPECT_EQ(site.Found().comments->answered.unixTime, pressed + 3);
-    EXPECT_EQ(site.Found().message,
-        Utf8 {"请求过于频繁或被服务拦截，请稍后再试！\n1 分钟内不再向服务请求。"});
+    EXPECT_EQ(
+        site.Found().message, Utf8 {"请求过于频繁或被服务拦截，请稍后再试！\n1 分钟内不再向服务请求。"});
 
     site.Show();
     EXPECT_EQ(site.comments.paging.pausedUntil, pressed + 3 + 30);
@@ -583,7 +591,7 @@ TEST(MainSitePlay, SeriesFilmsAndCoursesAreRefusedWithoutARequest)
         Site site;
         site.Play(address);
         EXPECT_EQ(site.Found().message, Utf8 {"暂不支持番剧、影视和课程页面，请换一个视频页面的地址！"});
-        EXPECT_FALSE(site.Found().reachedAVideo);
+        EXPECT_FALSE(site.ReachedAVideo());
         EXPECT_THAT(site.Urls(), IsEmpty());
         site.Show();
         EXPECT_FALSE(site.host.WroteAnyControl());

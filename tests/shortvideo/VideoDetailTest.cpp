@@ -54,7 +54,6 @@ TEST(LookUpVideoDetail, FillsEveryFieldOnSuccess)
     host.AnswerGet("https://media.example/c.jpg", {0xFF, 0xD8, 0x00, 0xFF});
     const FoundPage found = LookUpVideoDetail(host, Prefix + "42");
 
-    EXPECT_TRUE(found.reachedAVideo);
     EXPECT_EQ(found.fileAddress, "https://media.example/v.mp4?x=1");
     EXPECT_EQ(found.cover, (Bytes {0xFF, 0xD8, 0x00, 0xFF}));
     ASSERT_TRUE(found.details);
