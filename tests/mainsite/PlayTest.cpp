@@ -109,8 +109,13 @@ struct Site {
     const FoundPage& Found() const { return played.page; }
     const PageDetails& FoundDetails() const { return played.page.details.value(); }
     const std::vector<Comment>& FoundComments() const { return played.page.comments.value().page.comments; }
-    // The found page as the window shows it.
-    void Show() { ShowPage(host, host, comments, played.page); }
+    // The found page as the window shows it, emptied first once a video was reached.
+    void Show()
+    {
+        if (reachedAVideo)
+            EmptyPage(host, host, comments);
+        ShowPage(host, host, comments, played.page);
+    }
 
     std::vector<std::string> Urls() const { return host.WebRequestUrls(); }
     long Count(const std::string& path) const
