@@ -131,12 +131,12 @@ void OnCommentsEndReached(Host& host, GlobalState& state)
         state.mainSite.session = state.account.Current();
         if (state.mainSite.session.SignedIn())
             GoOnAfterSignIn(store);
-        LoadNextPage(host, store, [&](int page) {
+        LoadNextPage(host, host, store, [&](int page) {
             return AppendComments(
                 host, store, LoadMainSiteCommentPage(host, state.mainSite, store.paging.videoId, page));
         });
     } else {
-        LoadNextPage(host, store, [&](int page) {
+        LoadNextPage(host, host, store, [&](int page) {
             return AppendComments(
                 host, store, LoadCommentPage(host, store.paging.videoId, page, store.paging.ids));
         });
@@ -146,9 +146,10 @@ void OnCommentsEndReached(Host& host, GlobalState& state)
 void OnExportCommentsWanted(Host& host, GlobalState& state, bool all)
 {
     if (all)
-        ExportAllComments(host, state.comments, [&host, &state] { OnCommentsEndReached(host, state); });
+        ExportAllComments(
+            host, host, host, state.comments, [&host, &state] { OnCommentsEndReached(host, state); });
     else
-        ExportComments(host, state.comments);
+        ExportComments(host, host, host, state.comments);
 }
 
 WindowEvents MainWindowEvents(Host& host, GlobalState& state)
@@ -164,9 +165,10 @@ WindowEvents MainWindowEvents(Host& host, GlobalState& state)
         .commentsEndReached = [&host, &state] { OnCommentsEndReached(host, state); },
         .copyCommentsWanted = [&host, &state] { CopySelectedComments(host, state.comments); },
         .exportCommentsWanted = [&host, &state](bool all) { OnExportCommentsWanted(host, state, all); },
-        .accountCheckWanted = [&host, &state] { CheckKeptSession(host, state.account); },
-        .signInWanted = [&host, &state] { host.StartSignIn(SignInWithQrCode(host, state.account)); },
-        .signOutWanted = [&host, &state] { SignOut(host, state.account); },
+        .accountCheckWanted = [&host, &state] { CheckKeptSession(host, host, host, host, state.account); },
+        .signInWanted
+        = [&host, &state] { host.StartSignIn(SignInWithQrCode(host, host, host, host, state.account)); },
+        .signOutWanted = [&host, &state] { SignOut(host, host, host, state.account); },
     };
 }
 

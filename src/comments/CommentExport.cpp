@@ -109,46 +109,47 @@ Bytes CommentsAsJson(const std::vector<ExportedComment>& comments)
     return BytesOf(array.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
 }
 
-void CopySelectedComments(Host& host, const CommentStore& store)
+void CopySelectedComments(Window& window, const CommentStore& store)
 {
     std::vector<std::string> texts;
-    for (const int row : host.SelectedRows(List))
+    for (const int row : window.SelectedRows(List))
         if (static_cast<std::size_t>(row) < store.CommentTexts.size())
             texts.push_back(store.CommentTexts[static_cast<std::size_t>(row)]);
     if (texts.empty())
         return;
     if (store.inUtf8)
-        host.SetClipboardText(Utf8 {JoinedLines(texts, "\n")});
+        window.SetClipboardText(Utf8 {JoinedLines(texts, "\n")});
     else
-        host.SetClipboardText(Utf8 {LocalToUtf8(JoinedLines(texts, "\r\n"))});
+        window.SetClipboardText(Utf8 {LocalToUtf8(JoinedLines(texts, "\r\n"))});
 }
 
 namespace {
 
-std::optional<std::filesystem::path> AskExportFile(Host& host, const CommentStore& store)
+std::optional<std::filesystem::path> AskExportFile(Window& window, Shell& shell, const CommentStore& store)
 {
     if (store.CommentTexts.empty()) {
-        host.ShowMessage(Utf8 {"没有可导出的评论！"}, MessageStyle::Information);
+        window.ShowMessage(Utf8 {"没有可导出的评论！"}, MessageStyle::Information);
         return std::nullopt;
     }
-    return host.AskSaveFilePath(Control::通用对话框, Utf8 {"导出评论"}, host.DocumentFolder() / u8"评论.csv");
+    return window.AskSaveFilePath(
+        Control::通用对话框, Utf8 {"导出评论"}, shell.DocumentFolder() / u8"评论.csv");
 }
 
-void WriteExport(
-    Host& host, const CommentStore& store, const std::filesystem::path& file, const std::string& ofAll)
+void WriteExport(Window& window, Files& files, const CommentStore& store, const std::filesystem::path& file,
+    const std::string& ofAll)
 {
     const std::vector<ExportedComment> comments = ExportedComments(store);
     const Bytes bytes
         = FormatOf(file) == ExportFormat::Json ? CommentsAsJson(comments) : CommentsAsCsv(comments);
-    switch (host.WriteFile(file, bytes)) {
+    switch (files.WriteFile(file, bytes)) {
     case FileFault::None:
-        host.ShowMessage(Utf8 {"已导出 " + std::to_string(comments.size()) + " 条评论" + ofAll + "。"},
+        window.ShowMessage(Utf8 {"已导出 " + std::to_string(comments.size()) + " 条评论" + ofAll + "。"},
             MessageStyle::Information);
         return;
     case FileFault::DiskFull:
-        host.ShowMessage(Utf8 {"导出失败：磁盘空间不足！"}, MessageStyle::Error);
+        window.ShowMessage(Utf8 {"导出失败：磁盘空间不足！"}, MessageStyle::Error);
         return;
-    case FileFault::Other: host.ShowMessage(Utf8 {"导出失败！"}, MessageStyle::Error); return;
+    case FileFault::Other: window.ShowMessage(Utf8 {"导出失败！"}, MessageStyle::Error); return;
     }
 }
 
@@ -161,29 +162,30 @@ Utf8 LoadedOf(const CommentStore& store)
 
 } // namespace
 
-void ExportComments(Host& host, const CommentStore& store)
+void ExportComments(Window& window, Shell& shell, Files& files, const CommentStore& store)
 {
-    if (const std::optional<std::filesystem::path> file = AskExportFile(host, store))
-        WriteExport(host, store, *file, "");
+    if (const std::optional<std::filesystem::path> file = AskExportFile(window, shell, store))
+        WriteExport(window, files, store, *file, "");
 }
 
 // A page that neither ends the list nor moves it on (a failure, a refusal, a pause) ends the
 // loading: the list's own pace would only ask again later.
-void ExportAllComments(Host& host, CommentStore& store, const std::function<void()>& loadNextPage)
+void ExportAllComments(Window& window, Shell& shell, Files& files, CommentStore& store,
+    const std::function<void()>& loadNextPage)
 {
-    const std::optional<std::filesystem::path> file = AskExportFile(host, store);
+    const std::optional<std::filesystem::path> file = AskExportFile(window, shell, store);
     if (!file)
         return;
     const auto total = [&store] { return static_cast<int>(store.paging.total.value_or(0)); };
     while (!store.paging.complete
-        && host.ShowProgress(LoadedOf(store), static_cast<int>(store.CommentTexts.size()), total())) {
+        && window.ShowProgress(LoadedOf(store), static_cast<int>(store.CommentTexts.size()), total())) {
         const int page = store.paging.nextPage;
         loadNextPage();
         if (!store.paging.complete && store.paging.nextPage == page)
             break;
     }
-    host.EndProgress();
+    window.EndProgress();
     const std::string ofAll
         = store.paging.total ? "（共 " + std::to_string(*store.paging.total) + " 条）" : std::string();
-    WriteExport(host, store, *file, ofAll);
+    WriteExport(window, files, store, *file, ofAll);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "comments/CommentStore.h"
-#include "core/Host.h"
+#include "core/Files.h"
+#include "core/Shell.h"
+#include "core/Window.h"
 
 #include <filesystem>
 #include <functional>
@@ -34,10 +36,11 @@ Bytes CommentsAsJson(const std::vector<ExportedComment>& comments);
 
 // Ctrl+C, 复制评论: the selected comments' texts on the clipboard, whole as the store holds them,
 // one per line.
-void CopySelectedComments(Host& host, const CommentStore& store);
+void CopySelectedComments(Window& window, const CommentStore& store);
 // 导出评论…: the comments loaded so far, to a file the user picks, written all or nothing.
-void ExportComments(Host& host, const CommentStore& store);
+void ExportComments(Window& window, Shell& shell, Files& files, const CommentStore& store);
 // 导出全部评论…: to a file the user picks, once the remaining pages are loaded with `loadNextPage`
 // at the list's pace under a progress dialog; what came before a cancel or a refusal is
 // exported too, and the message says how many of how many.
-void ExportAllComments(Host& host, CommentStore& store, const std::function<void()>& loadNextPage);
+void ExportAllComments(Window& window, Shell& shell, Files& files, CommentStore& store,
+    const std::function<void()>& loadNextPage);

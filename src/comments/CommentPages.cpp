@@ -121,24 +121,24 @@ void FollowFirstPage(Window& window, CommentStore& store, const CommentPage& fir
     Follow(window, store, first, answered.unixTime);
 }
 
-void LoadNextPage(Host& host, CommentStore& store, const CommentPageAsker& ask)
+void LoadNextPage(Window& window, Clock& clock, CommentStore& store, const CommentPageAsker& ask)
 {
     CommentPaging& paging = store.paging;
     if (paging.source == CommentSource::None || paging.complete)
         return;
-    if (const std::int64_t left = paging.pausedUntil - host.UnixTime(); left > 0) {
-        host.ShowListStatus(List, TooFrequent(left));
+    if (const std::int64_t left = paging.pausedUntil - clock.UnixTime(); left > 0) {
+        window.ShowListStatus(List, TooFrequent(left));
         return;
     }
-    host.ShowListStatus(List, Loading);
+    window.ShowListStatus(List, Loading);
     if (paging.lastAsked) {
-        const auto since = host.SteadyTime() - *paging.lastAsked;
-        if (since < Pace && !host.Wait(std::chrono::duration_cast<std::chrono::milliseconds>(Pace - since)))
+        const auto since = clock.SteadyTime() - *paging.lastAsked;
+        if (since < Pace && !clock.Wait(std::chrono::duration_cast<std::chrono::milliseconds>(Pace - since)))
             return;
     }
-    paging.lastAsked = host.SteadyTime();
+    paging.lastAsked = clock.SteadyTime();
     const CommentPage page = ask(paging.nextPage);
-    Follow(host, store, page, host.UnixTime());
+    Follow(window, store, page, clock.UnixTime());
 }
 
 void GoOnAfterSignIn(CommentStore& store)

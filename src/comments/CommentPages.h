@@ -1,8 +1,9 @@
 #pragma once
 
 #include "comments/CommentStore.h"
-#include "core/Host.h"
+#include "core/Clock.h"
 #include "core/Page.h"
+#include "core/Window.h"
 
 #include <cstdint>
 #include <functional>
@@ -33,7 +34,7 @@ void FollowFirstPage(Window& window, CommentStore& store, const CommentPage& fir
 // Asks for the next page when there may be one, one page at a time, no sooner than a second after
 // the one before, and not before a pause that the service asked for has passed; says below the
 // list where it stands.
-void LoadNextPage(Host& host, CommentStore& store, const CommentPageAsker& ask);
+void LoadNextPage(Window& window, Clock& clock, CommentStore& store, const CommentPageAsker& ask);
 
 // A list that ended for want of signing in goes on from the page where it ended: for once the
 // user has signed in.

@@ -8,12 +8,12 @@ constexpr Control List = Control::超级列表框1;
 
 } // namespace
 
-void OnCommentSelection(Host& host, CommentStore& store)
+void OnCommentSelection(Window& window, CommentStore& store)
 {
-    const std::vector<int> rows = host.SelectedRows(List);
+    const std::vector<int> rows = window.SelectedRows(List);
     if (rows.size() > 1) {
         if (!store.warnedOfSeveralRows)
-            host.ShowMessage(Utf8 {"请只选择一项！"}, MessageStyle::Error);
+            window.ShowMessage(Utf8 {"请只选择一项！"}, MessageStyle::Error);
         store.warnedOfSeveralRows = true;
         return;
     }
@@ -24,10 +24,10 @@ void OnCommentSelection(Host& host, CommentStore& store)
     if (entry >= store.CommentTexts.size() || entry >= store.CommentAuthors.size())
         return;
     if (store.inUtf8) {
-        host.ShowRowDetails(
+        window.ShowRowDetails(
             List, rows.front(), Utf8 {store.CommentAuthors[entry] + "：\r\n" + store.CommentTexts[entry]});
         return;
     }
-    host.ShowRowDetails(List, rows.front(),
+    window.ShowRowDetails(List, rows.front(),
         Utf8 {CommentDetails(Gbk {store.CommentAuthors[entry]}, Gbk {store.CommentTexts[entry]})});
 }

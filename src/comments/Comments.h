@@ -1,8 +1,8 @@
 #pragma once
 
 #include "comments/CommentStore.h"
-#include "core/Host.h"
+#include "core/Window.h"
 
 // Warns when more than one comment row is selected, once for a selection that goes on growing;
 // with exactly one, shows its author and its text with real line breaks beside the row.
-void OnCommentSelection(Host& host, CommentStore& store);
+void OnCommentSelection(Window& window, CommentStore& store);

@@ -74,10 +74,10 @@ struct SessionCheck {
     std::string name = {};
 };
 
-SessionCheck CheckSession(Host& host, const Session& session)
+SessionCheck CheckSession(Network& network, const Session& session)
 {
     const ServiceAnswer answer
-        = ReadServiceAnswer(host.HttpGet(ServiceRequest(SessionCheckRequest, session)));
+        = ReadServiceAnswer(network.HttpGet(ServiceRequest(SessionCheckRequest, session)));
     if (answer.code == NotSignedIn)
         return {Check::NotSignedIn, {}};
     if (!answer.Succeeded())
@@ -91,11 +91,11 @@ SessionCheck CheckSession(Host& host, const Session& session)
 }
 
 // Keeps the session in the keyring and tells the account.
-KeyringOutcome Keep(Host& host, Account& account, const Session& session)
+KeyringOutcome Keep(Window& window, Secrets& secrets, Account& account, const Session& session)
 {
-    const KeyringOutcome kept = host.KeepSecret(SessionSecretName, SessionSecret(session));
+    const KeyringOutcome kept = secrets.KeepSecret(SessionSecretName, SessionSecret(session));
     account.SignedIn(session, kept == KeyringOutcome::Done);
-    host.ShowAccount(account.View());
+    window.ShowAccount(account.View());
     return kept;
 }
 
@@ -109,15 +109,15 @@ Utf8 NoteOn(KeyringOutcome kept)
 
 // Signs out here; gives false when the keyring still holds the session's item, which is then at
 // least overwritten with an empty session, so that the next start finds none.
-bool Forget(Host& host, Account& account, bool ended)
+bool Forget(Window& window, Secrets& secrets, Account& account, bool ended)
 {
     const bool kept = account.Kept();
-    const KeyringOutcome forgotten = host.ForgetSecret(SessionSecretName);
+    const KeyringOutcome forgotten = secrets.ForgetSecret(SessionSecretName);
     account.SignedOut(ended);
-    host.ShowAccount(account.View());
+    window.ShowAccount(account.View());
     if (forgotten == KeyringOutcome::Done || (forgotten == KeyringOutcome::NoKeyring && !kept))
         return true;
-    host.KeepSecret(SessionSecretName, SessionSecret(Session {}));
+    secrets.KeepSecret(SessionSecretName, SessionSecret(Session {}));
     return false;
 }
 
@@ -125,8 +125,12 @@ bool Forget(Host& host, Account& account, bool ended)
 // dialog closed meanwhile).
 class QrCodeSignIn {
 public:
-    QrCodeSignIn(Host& host, Account& account, SignInDialog& dialog)
-        : host_(host)
+    QrCodeSignIn(Window& window, Network& network, Clock& clock, Secrets& secrets, Account& account,
+        SignInDialog& dialog)
+        : window_(window)
+        , network_(network)
+        , clock_(clock)
+        , secrets_(secrets)
         , account_(account)
         , dialog_(dialog)
     {
@@ -135,7 +139,7 @@ public:
     void Run()
     {
         dialog_.Show({.state = Fetching});
-        const WebAnswer web = host_.HttpGet(ServiceRequest(QrCodeRequest, {}));
+        const WebAnswer web = network_.HttpGet(ServiceRequest(QrCodeRequest, {}));
         const ServiceAnswer answer = ReadServiceAnswer(web);
         const std::string code = TextAt(answer.data, "url");
         key_ = TextAt(answer.data, "qrcode_key");
@@ -145,9 +149,9 @@ public:
         }
         view_ = {.code = Utf8 {code}, .state = Scan};
         dialog_.Show(view_);
-        const auto shown = host_.SteadyTime();
+        const auto shown = clock_.SteadyTime();
         while (dialog_.Wait(PollInterval)) {
-            if (host_.SteadyTime() - shown >= QrCodeLifetime) {
+            if (clock_.SteadyTime() - shown >= QrCodeLifetime) {
                 Expire();
                 return;
             }
@@ -160,7 +164,7 @@ private:
     // One poll; false once the code has come to its end.
     bool Poll()
     {
-        const WebAnswer web = host_.HttpGet(ServiceRequest(QrCodePollRequest(key_), {}));
+        const WebAnswer web = network_.HttpGet(ServiceRequest(QrCodePollRequest(key_), {}));
         const ServiceAnswer answer = ReadServiceAnswer(web);
         if (!answer.Succeeded()) {
             if (answer.status != 0 && answer.code)
@@ -187,13 +191,13 @@ private:
         TakeCookies(session, QrCodePollRequest(key_), web.cookies);
         if (const std::string token = TextAt(answer.data, "refresh_token"); IsRefreshToken(token))
             session.refreshToken = token;
-        session.refreshCheckedAt = host_.UnixTime();
+        session.refreshCheckedAt = clock_.UnixTime();
         const SessionCheck check
-            = session.SignedIn() ? CheckSession(host_, session) : SessionCheck {Check::NotSignedIn};
+            = session.SignedIn() ? CheckSession(network_, session) : SessionCheck {Check::NotSignedIn};
         if (check.check != Check::SignedIn)
             return Failed(check.check == Check::Unknown ? "无法确认登录状态" : "服务未接受此次登录");
         session.accountName = check.name;
-        const Utf8 note = NoteOn(Keep(host_, account_, session));
+        const Utf8 note = NoteOn(Keep(window_, secrets_, account_, session));
         dialog_.Show({.state = Succeeded, .note = note, .signedIn = true});
         return false;
     }
@@ -219,7 +223,10 @@ private:
         dialog_.Show(view_);
     }
 
-    Host& host_;
+    Window& window_;
+    Network& network_;
+    Clock& clock_;
+    Secrets& secrets_;
     Account& account_;
     SignInDialog& dialog_;
     std::string key_;
@@ -255,11 +262,11 @@ struct Renewed {
 // The renewal as the service's web page does it: asked whether to renew, the page that proves
 // the time, and the renewal; the confirmation that retires the old session comes once the new
 // one is kept.
-Renewed Renew(Host& host, const std::string& refreshKey, const Session& session)
+Renewed Renew(Network& network, const std::string& refreshKey, const Session& session)
 {
     const std::string csrf = session.Cookie("bili_jct");
     const ServiceAnswer info = ReadServiceAnswer(
-        host.HttpGet(ServiceRequest(RefreshInfoRequest + "?csrf=" + QueryEncoded(csrf), session)));
+        network.HttpGet(ServiceRequest(RefreshInfoRequest + "?csrf=" + QueryEncoded(csrf), session)));
     if (info.code == NotSignedIn)
         return {Renewal::Ended};
     if (!info.Succeeded() || !info.data.is_object())
@@ -275,12 +282,12 @@ Renewed Renew(Host& host, const std::string& refreshKey, const Session& session)
         = RsaOaepSha256Hex(refreshKey, "refresh_" + std::to_string(timestamp->get<std::int64_t>()));
     if (path.empty())
         return {Renewal::Later};
-    const WebAnswer page = host.HttpGet(ServiceRequest(RefreshTokenPage(path), session));
+    const WebAnswer page = network.HttpGet(ServiceRequest(RefreshTokenPage(path), session));
     const std::string refreshCsrf = page.status == 200 ? RefreshCsrfIn(page.body) : std::string();
     if (refreshCsrf.empty())
         return {Renewal::Later};
 
-    const WebAnswer renewed = host.HttpGet(ServiceRequest(RefreshRequest, session,
+    const WebAnswer renewed = network.HttpGet(ServiceRequest(RefreshRequest, session,
         "csrf=" + QueryEncoded(csrf) + "&refresh_csrf=" + QueryEncoded(refreshCsrf)
             + "&source=main_web&refresh_token=" + QueryEncoded(session.refreshToken)));
     const ServiceAnswer answer = ReadServiceAnswer(renewed);
@@ -297,9 +304,9 @@ Renewed Renew(Host& host, const std::string& refreshKey, const Session& session)
 
 // Retires the session that `renewed` replaced, whose token was `oldToken`. The new session works
 // whether or not the service hears of it.
-void ConfirmRenewal(Host& host, const Session& renewed, const std::string& oldToken)
+void ConfirmRenewal(Network& network, const Session& renewed, const std::string& oldToken)
 {
-    host.HttpGet(ServiceRequest(RefreshConfirmRequest, renewed,
+    network.HttpGet(ServiceRequest(RefreshConfirmRequest, renewed,
         "csrf=" + QueryEncoded(renewed.Cookie("bili_jct")) + "&refresh_token=" + QueryEncoded(oldToken)));
 }
 
@@ -366,62 +373,65 @@ void Account::SignedOut(bool ended)
     ended_ = ended;
 }
 
-SignInTask SignInWithQrCode(Host& host, Account& account)
+SignInTask SignInWithQrCode(
+    Window& window, Network& network, Clock& clock, Secrets& secrets, Account& account)
 {
-    return {[&host, &account](SignInDialog& dialog) { QrCodeSignIn(host, account, dialog).Run(); }};
+    return {[&window, &network, &clock, &secrets, &account](SignInDialog& dialog) {
+        QrCodeSignIn(window, network, clock, secrets, account, dialog).Run();
+    }};
 }
 
-void CheckKeptSession(Host& host, Account& account)
+void CheckKeptSession(Window& window, Network& network, Clock& clock, Secrets& secrets, Account& account)
 {
-    const SecretRead read = host.ReadSecret(SessionSecretName);
+    const SecretRead read = secrets.ReadSecret(SessionSecretName);
     std::optional<Session> session = read.secret ? ReadSession(*read.secret) : std::nullopt;
     if (!session || !session->SignedIn()) {
-        host.ShowAccount(account.View());
+        window.ShowAccount(account.View());
         return;
     }
-    const SessionCheck check = CheckSession(host, *session);
+    const SessionCheck check = CheckSession(network, *session);
     if (check.check == Check::NotSignedIn) {
-        Forget(host, account, true);
+        Forget(window, secrets, account, true);
         return;
     }
     if (check.check == Check::SignedIn && !check.name.empty() && check.name != session->accountName) {
         // The name the service gives now is kept too, so that the keyring holds what the link shows.
         session->accountName = check.name;
-        host.KeepSecret(SessionSecretName, SessionSecret(*session));
+        secrets.KeepSecret(SessionSecretName, SessionSecret(*session));
     }
     account.SignedIn(*session, true);
-    host.ShowAccount(account.View());
-    if (check.check != Check::SignedIn || host.UnixTime() - session->refreshCheckedAt < RefreshCheckSeconds)
+    window.ShowAccount(account.View());
+    if (check.check != Check::SignedIn || clock.UnixTime() - session->refreshCheckedAt < RefreshCheckSeconds)
         return;
-    Renewed renewal = Renew(host, account.refreshKey, *session);
+    Renewed renewal = Renew(network, account.refreshKey, *session);
     switch (renewal.renewal) {
     case Renewal::Later: return;
-    case Renewal::Ended: Forget(host, account, true); return;
+    case Renewal::Ended: Forget(window, secrets, account, true); return;
     case Renewal::NotNeeded:
-        session->refreshCheckedAt = host.UnixTime();
-        Keep(host, account, *session);
+        session->refreshCheckedAt = clock.UnixTime();
+        Keep(window, secrets, account, *session);
         return;
     case Renewal::Renewed:
         // Kept first: the old session is retired only once the keyring holds the new one, so
         // that a failed write leaves the next start a session that works.
-        renewal.session.refreshCheckedAt = host.UnixTime();
-        if (Keep(host, account, renewal.session) == KeyringOutcome::Done)
-            ConfirmRenewal(host, renewal.session, session->refreshToken);
+        renewal.session.refreshCheckedAt = clock.UnixTime();
+        if (Keep(window, secrets, account, renewal.session) == KeyringOutcome::Done)
+            ConfirmRenewal(network, renewal.session, session->refreshToken);
         return;
     }
 }
 
-void SignOut(Host& host, Account& account)
+void SignOut(Window& window, Network& network, Secrets& secrets, Account& account)
 {
     const Session session = account.Current();
     if (!session.SignedIn())
         return;
-    const WebAnswer web = host.HttpGet(
+    const WebAnswer web = network.HttpGet(
         ServiceRequest(SignOutRequest, session, "biliCSRF=" + QueryEncoded(session.Cookie("bili_jct"))));
-    if (!Forget(host, account, false))
-        host.ShowMessage(Utf8 {"无法从密钥环中删除登录信息，请手动删除 clipscope 项"}, MessageStyle::Error);
+    if (!Forget(window, secrets, account, false))
+        window.ShowMessage(Utf8 {"无法从密钥环中删除登录信息，请手动删除 clipscope 项"}, MessageStyle::Error);
     if (!ReadServiceAnswer(web).Succeeded())
-        host.ShowMessage(
+        window.ShowMessage(
             Utf8 {"已在本机退出登录，但未能通知服务结束该登录。可在手机客户端的登录设备管理中将其移除。"},
             MessageStyle::Information);
 }

@@ -1,7 +1,10 @@
 #pragma once
 
-#include "core/Host.h"
+#include "core/Clock.h"
+#include "core/Network.h"
+#include "core/Secrets.h"
 #include "core/SigningIn.h"
+#include "core/Window.h"
 #include "mainsite/Identity.h"
 #include "mainsite/Session.h"
 
@@ -67,7 +70,8 @@ private:
 // until it is confirmed, expires or the dialog closes; on success the session is checked with
 // the service, kept in the keyring (for this run alone where no keyring answers) and the link
 // shows the account.
-SignInTask SignInWithQrCode(Host& host, Account& account);
+SignInTask SignInWithQrCode(
+    Window& window, Network& network, Clock& clock, Secrets& secrets, Account& account);
 
 // At start: the session kept in the keyring, if any, checked with the service. One that the
 // service no longer accepts is forgotten quietly and the link says so; one the service cannot be
@@ -75,9 +79,9 @@ SignInTask SignInWithQrCode(Host& host, Account& account);
 // the new one is kept, then the old one retired. Only the service's word that the session is over
 // signs the user out; a renewal that fails otherwise keeps the session, and the next start asks
 // again.
-void CheckKeptSession(Host& host, Account& account);
+void CheckKeptSession(Window& window, Network& network, Clock& clock, Secrets& secrets, Account& account);
 
 // 退出登录: the service is asked to end the session, then it is forgotten here whatever the
 // service said; a message says so when the service could not be told, and another when the
 // keyring could not forget it (its item is then overwritten with an empty session).
-void SignOut(Host& host, Account& account);
+void SignOut(Window& window, Network& network, Secrets& secrets, Account& account);

@@ -45,7 +45,7 @@ struct List {
 
     void ExportAll()
     {
-        ExportAllComments(host, store, [this] { LoadNextPage(); });
+        ExportAllComments(host, host, host, store, [this] { LoadNextPage(); });
     }
 
     std::size_t RowsExported() const

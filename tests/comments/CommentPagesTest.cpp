@@ -30,7 +30,7 @@ public:
 
     void Next()
     {
-        LoadNextPage(host, store, [this](int page) { return Answer(page); });
+        LoadNextPage(host, host, store, [this](int page) { return Answer(page); });
     }
 
     CommentPage Answer(int page)

@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int scroll = 1; scroll < pages; ++scroll) {
         Require(store.paging.pausedUntil - host.UnixTime() <= 600);
         host.SetUnixTime(host.UnixTime() + 10 * std::abs(input.SmallNumber()));
-        LoadNextPage(host, store, ask);
+        LoadNextPage(host, host, store, ask);
     }
     Require(store.paging.pausedUntil - host.UnixTime() <= 600);
     const std::vector<ExportedComment> comments = ExportedComments(store);

@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         host.AnswerWeb(address, AnswerOf(input));
     host.AnswerWebThen(PassportSite + "/x/passport-login/web/qrcode/poll", AnswerOf(input));
     Account account;
-    CheckKeptSession(host, account);
+    CheckKeptSession(host, host, host, host, account);
     RequireFitForAHeader(account.Current());
     if (account.Current().SignedIn())
         RequireKeptExactlyWhenSignedIn(host, account);
@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             PassportSite + "/x/passport-login/web/qrcode/poll"})
         fresh.AnswerWeb(address, AnswerOf(input));
     Dialog dialog(fresh, 1 + std::abs(input.SmallNumber()) % 5);
-    SignInWithQrCode(fresh, signingIn).run(dialog);
+    SignInWithQrCode(fresh, fresh, fresh, fresh, signingIn).run(dialog);
     RequireKeptExactlyWhenSignedIn(fresh, signingIn);
     RequireFitForAHeader(signingIn.Current());
 

@@ -133,7 +133,7 @@ std::string CookieOf(const WebRequest& request)
 
 void RunSignIn(FakeHost& host, Account& account, SignInDialog& dialog)
 {
-    SignInWithQrCode(host, account).run(dialog);
+    SignInWithQrCode(host, host, host, host, account).run(dialog);
 }
 
 TEST(SignIn, ShowsTheCodeAndEachStateInTurnThenKeepsTheConfirmedSession)
@@ -318,7 +318,7 @@ TEST(CheckKeptSession, WithNothingKeptAsksTheServiceNothing)
         FakeHost host;
         host.KeyringAnswers(keyring);
         Account account;
-        CheckKeptSession(host, account);
+        CheckKeptSession(host, host, host, host, account);
         EXPECT_TRUE(host.WebRequests().empty());
         ASSERT_EQ(host.AccountViews().size(), 1u);
         EXPECT_EQ(host.AccountViews()[0].name.bytes, "");
@@ -332,7 +332,7 @@ TEST(CheckKeptSession, ASessionTheServiceNoLongerAcceptsIsForgottenQuietly)
     host.PutSecret(SessionSecretName, SessionSecret(KeptSession(host.UnixTime())));
     host.AnswerWeb(Nav, Answer(SignedOutNav));
     Account account;
-    CheckKeptSession(host, account);
+    CheckKeptSession(host, host, host, host, account);
     EXPECT_TRUE(host.Secrets().empty());
     EXPECT_FALSE(account.Current().SignedIn());
     EXPECT_TRUE(host.Messages().empty()) << "quietly";
@@ -349,7 +349,7 @@ TEST(CheckKeptSession, TheNameTheServiceGivesNowIsKept)
         host.PutSecret(SessionSecretName, SessionSecret(KeptSession(renewalDue ? 0 : host.UnixTime())));
         host.AnswerWeb(Nav, Answer(SignedInNav));
         Account account;
-        CheckKeptSession(host, account);
+        CheckKeptSession(host, host, host, host, account);
         ASSERT_TRUE(account.Current().SignedIn()) << renewalDue;
         EXPECT_EQ(account.Current().accountName, "测试账号") << renewalDue;
         EXPECT_EQ(ReadSession(host.Secrets().at(SessionSecretName)), account.Current()) << renewalDue;
@@ -362,7 +362,7 @@ TEST(CheckKeptSession, ASessionTheServiceCannotBeAskedAboutStays)
     host.PutSecret(SessionSecretName, SessionSecret(KeptSession(0)));
     host.AnswerWeb(Nav, WebAnswer::Failed(WebFailure::NoConnection));
     Account account;
-    CheckKeptSession(host, account);
+    CheckKeptSession(host, host, host, host, account);
     EXPECT_TRUE(account.Current().SignedIn());
     EXPECT_EQ(host.AccountViews().back().name.bytes, "旧名字");
     EXPECT_EQ(Count(host, Info), 0) << "no renewal without the service";
@@ -375,7 +375,7 @@ TEST(CheckKeptSession, AnAcceptedSessionTakesTheAccountsNameAndIsAskedAboutRenew
     host.PutSecret(SessionSecretName, SessionSecret(KeptSession(host.UnixTime() - 3600)));
     host.AnswerWeb(Nav, Answer(SignedInNav));
     Account account;
-    CheckKeptSession(host, account);
+    CheckKeptSession(host, host, host, host, account);
     EXPECT_EQ(host.AccountViews().back().name.bytes, "测试账号");
     EXPECT_EQ(account.Current().accountName, "测试账号");
     EXPECT_EQ(Count(host, Info), 0) << "asked an hour ago";
@@ -386,7 +386,7 @@ TEST(CheckKeptSession, AnAcceptedSessionTakesTheAccountsNameAndIsAskedAboutRenew
     nextDay.AnswerWeb(Nav, Answer(SignedInNav));
     nextDay.AnswerWeb(Info, Answer(R"({"code":0,"data":{"refresh":false,"timestamp":1766000000000}})"));
     Account kept;
-    CheckKeptSession(nextDay, kept);
+    CheckKeptSession(nextDay, nextDay, nextDay, nextDay, kept);
     EXPECT_EQ(Count(nextDay, Info), 1);
     EXPECT_EQ(Count(nextDay, Correspond), 0) << "no renewal that the service did not ask for";
     EXPECT_THAT(nextDay.WebRequestUrls(), Contains(HasSubstr("cookie/info?csrf=j1")));
@@ -459,7 +459,7 @@ Account CheckedWithARenewalDue(
     answer(host);
     Account account;
     account.refreshKey = keys.publicPem;
-    CheckKeptSession(host, account);
+    CheckKeptSession(host, host, host, host, account);
     return account;
 }
 
@@ -471,7 +471,7 @@ TEST(CheckKeptSession, RenewsTheSessionAsTheServiceAsksAndRetiresTheOldOne)
     AnswerARenewal(host);
     Account account;
     account.refreshKey = keys.publicPem;
-    CheckKeptSession(host, account);
+    CheckKeptSession(host, host, host, host, account);
 
     const std::vector<WebRequest>& sent = host.WebRequests();
     ASSERT_EQ(sent.size(), 5u);
@@ -598,7 +598,7 @@ TEST(CheckKeptSession, TheOldSessionIsRetiredOnlyOnceTheNewOneIsKept)
     AnswerARenewal(host);
     Account account;
     account.refreshKey = keys.publicPem;
-    CheckKeptSession(host, account);
+    CheckKeptSession(host, host, host, host, account);
     EXPECT_EQ(Count(host, Confirm), 0) << "the kept session is not retired";
     EXPECT_EQ(host.Secrets().at(SessionSecretName), kept);
     EXPECT_EQ(account.Current().Cookie("SESSDATA"), "s2") << "this run goes on with the new one";
@@ -620,8 +620,8 @@ TEST(SignInRequests, FollowNoRedirect)
     Session aged = account.Current();
     aged.refreshCheckedAt = 0;
     host.PutSecret(SessionSecretName, SessionSecret(aged));
-    CheckKeptSession(host, account);
-    SignOut(host, account);
+    CheckKeptSession(host, host, host, host, account);
+    SignOut(host, host, host, account);
 
     for (const std::string& step : {Generate, Poll, Nav, Info, Correspond, Refresh, Confirm, Exit})
         EXPECT_GE(Count(host, step), 1) << step;
@@ -638,7 +638,7 @@ TEST(CheckKeptSession, ARenewalWithoutAnAnswerLeavesTheSessionForNextTime)
     host.AnswerWeb(Info, Answer(RenewalAsked));
     host.AnswerWeb(AnyCorrespond, WebAnswer::Failed(WebFailure::TimedOut));
     Account account;
-    CheckKeptSession(host, account);
+    CheckKeptSession(host, host, host, host, account);
     EXPECT_TRUE(account.Current().SignedIn());
     EXPECT_EQ(ReadSession(host.Secrets().at(SessionSecretName))->refreshCheckedAt, 0)
         << "asked again next start";
@@ -653,7 +653,7 @@ TEST(SignOut, AsksTheServiceToEndTheSessionThenForgetsIt)
             {"SESSDATA=; Path=/; Domain=bilibili.com"}));
     Account account;
     account.SignedIn(KeptSession(0), true);
-    SignOut(host, account);
+    SignOut(host, host, host, account);
     ASSERT_EQ(host.WebRequests().size(), 1u);
     EXPECT_EQ(host.WebRequests()[0].url, Exit);
     EXPECT_EQ(host.WebRequests()[0].form, "biliCSRF=j1");
@@ -674,7 +674,7 @@ TEST(SignOut, ForgetsTheSessionHereAlsoWhenTheServiceCannotBeToldAndSaysSo)
         host.AnswerWeb(Exit, answer);
         Account account;
         account.SignedIn(KeptSession(0), true);
-        SignOut(host, account);
+        SignOut(host, host, host, account);
         EXPECT_TRUE(host.Secrets().empty());
         EXPECT_FALSE(account.Current().SignedIn());
         ASSERT_EQ(host.Messages().size(), 1u);
@@ -690,7 +690,7 @@ TEST(SignOut, AKeyringThatCannotForgetIsSaidAndItsItemEmptied)
     host.AnswerWeb(Exit, Answer(R"({"code":0,"status":true})"));
     Account account;
     account.SignedIn(KeptSession(0), true);
-    SignOut(host, account);
+    SignOut(host, host, host, account);
     EXPECT_FALSE(account.Current().SignedIn());
     ASSERT_EQ(host.Messages().size(), 1u);
     EXPECT_EQ(host.Messages()[0].text, "无法从密钥环中删除登录信息，请手动删除 clipscope 项");
@@ -700,7 +700,7 @@ TEST(SignOut, AKeyringThatCannotForgetIsSaidAndItsItemEmptied)
 
     Account nextStart;
     const std::size_t requests = host.WebRequests().size();
-    CheckKeptSession(host, nextStart);
+    CheckKeptSession(host, host, host, host, nextStart);
     EXPECT_FALSE(nextStart.Current().SignedIn()) << "the next start is signed out";
     EXPECT_EQ(host.WebRequests().size(), requests);
 }
@@ -712,7 +712,7 @@ TEST(SignOut, ASessionThatLivedForThisRunAloneNeedsNoKeyring)
     host.AnswerWeb(Exit, Answer(R"({"code":0,"status":true})"));
     Account account;
     account.SignedIn(KeptSession(0), false);
-    SignOut(host, account);
+    SignOut(host, host, host, account);
     EXPECT_FALSE(account.Current().SignedIn());
     EXPECT_TRUE(host.Messages().empty());
 }
