@@ -89,7 +89,7 @@ void PlayMainSiteVideo(Host& host, GlobalState& state, const PastedAddress& past
 void OnPlayClicked(Host& host, GlobalState& state)
 {
     const BusyWhile busy(host);
-    const std::string address = LocalToUtf8(host.ReadEditText(Control::地址框));
+    const std::string address = host.ReadEditText(Control::地址框).bytes;
     const PastedAddress pasted = FindPastedAddress(address);
     if (pasted.kind == PageKind::Other) {
         PlayShortVideo(host, state, address);
@@ -104,7 +104,7 @@ void OnPlayClicked(Host& host, GlobalState& state)
 void OnSaveVideoWanted(Host& host, GlobalState& state)
 {
     VideoToSave video;
-    video.address = LocalToUtf8(host.ReadEditText(Control::下载地址框));
+    video.address = host.ReadEditText(Control::下载地址框).bytes;
     video.naming.address = video.address;
     const std::optional<LastPlay>& found = state.mainSiteFile;
     if (found && std::ranges::find(found->media.addresses, video.address) != found->media.addresses.end()) {
@@ -119,7 +119,7 @@ void OnSaveVideoWanted(Host& host, GlobalState& state)
     } else {
         video.referrer = VideoPageSite;
         video.userAgent = ProgramUserAgent;
-        video.naming.videoId = VideoIdOf(LocalToUtf8(host.ReadEditText(Control::地址框)));
+        video.naming.videoId = VideoIdOf(host.ReadEditText(Control::地址框).bytes);
     }
     SaveVideo(host, host, host, host, host, host, video);
 }

@@ -33,7 +33,7 @@ public:
     virtual void ShowMessage(const Text& message, MessageStyle style) = 0;
     virtual void ShowMessage(const Utf8& message, MessageStyle style) = 0;
 
-    virtual Text ReadEditText(Control box) = 0;
+    virtual Utf8 ReadEditText(Control box) = 0;
     virtual void WriteEditText(Control box, const Text& text) = 0;
     virtual void WriteEditText(Control box, const Utf8& text) = 0;
     virtual void WriteLabelCaption(Control label, const Text& caption) = 0;
@@ -67,7 +67,7 @@ public:
     virtual void EndProgress() = 0;
 
     // Shows the save-file dialog with `title`; the chosen file, or nothing when cancelled.
-    virtual std::optional<std::filesystem::path> AskSaveFilePath(Control dialog, const Text& title) = 0;
+    virtual std::optional<std::filesystem::path> AskSaveFilePath(Control dialog, const Utf8& title) = 0;
     // The same dialog, opened in the folder of `proposed` with its name filled in; it asks
     // before replacing a file. Neither takes a file that a save writes or waits to write.
     virtual std::optional<std::filesystem::path> AskSaveFilePath(
@@ -75,7 +75,6 @@ public:
         = 0;
 
     // Makes `text` the clipboard's only content; true when that worked.
-    virtual bool SetClipboardText(const Text& text) = 0;
     virtual bool SetClipboardText(const Utf8& text) = 0;
 
     // Opens the sign-in dialog over the window, or brings the open one forward, and runs `task`

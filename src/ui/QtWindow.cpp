@@ -94,13 +94,13 @@ void QtWindow::ShowWindowMessage(const QString& message, MessageStyle style)
     });
 }
 
-Text QtWindow::ReadEditText(Control box)
+Utf8 QtWindow::ReadEditText(Control box)
 {
-    return thread_.Now([=, this]() -> Text {
+    return thread_.Now([=, this]() -> Utf8 {
         if (auto* line = window_.ControlAs<QLineEdit>(box))
-            return FromQString(line->text());
+            return {line->text().toStdString()};
         if (auto* lines = window_.ControlAs<QPlainTextEdit>(box))
-            return FromQString(lines->toPlainText());
+            return {lines->toPlainText().toStdString()};
         return {};
     });
 }
@@ -291,9 +291,9 @@ void QtWindow::SetBusy(bool busy)
     });
 }
 
-std::optional<std::filesystem::path> QtWindow::AskSaveFilePath(Control dialog, const Text& title)
+std::optional<std::filesystem::path> QtWindow::AskSaveFilePath(Control dialog, const Utf8& title)
 {
-    return AskSavePath(dialog, ToQString(title), {});
+    return AskSavePath(dialog, QString::fromStdString(title.bytes), {});
 }
 
 std::optional<std::filesystem::path> QtWindow::AskSaveFilePath(
@@ -354,11 +354,6 @@ void QtWindow::ShowAccount(const AccountView& view)
 void QtWindow::ListSavesIn(SavesWindow& saves)
 {
     saves_ = &saves;
-}
-
-bool QtWindow::SetClipboardText(const Text& text)
-{
-    return SetClipboardTo(ToQString(text));
 }
 
 bool QtWindow::SetClipboardText(const Utf8& text)

@@ -31,7 +31,7 @@ public:
 
     void ShowMessage(const Text& message, MessageStyle style) override;
     void ShowMessage(const Utf8& message, MessageStyle style) override;
-    Text ReadEditText(Control box) override;
+    Utf8 ReadEditText(Control box) override;
     void WriteEditText(Control box, const Text& text) override;
     void WriteEditText(Control box, const Utf8& text) override;
     void WriteLabelCaption(Control label, const Text& caption) override;
@@ -49,10 +49,9 @@ public:
     void SetBusy(bool busy) override;
     bool ShowProgress(const Utf8& text, int done, int total) override;
     void EndProgress() override;
-    std::optional<std::filesystem::path> AskSaveFilePath(Control dialog, const Text& title) override;
+    std::optional<std::filesystem::path> AskSaveFilePath(Control dialog, const Utf8& title) override;
     std::optional<std::filesystem::path> AskSaveFilePath(
         Control dialog, const Utf8& title, const std::filesystem::path& proposed) override;
-    bool SetClipboardText(const Text& text) override;
     bool SetClipboardText(const Utf8& text) override;
     void StartSignIn(SignInTask task) override;
     void ShowAccount(const AccountView& view) override;

@@ -108,26 +108,26 @@ TEST(OnPlayClicked, PlaysTheMainSitePageThatATextNamesAndSendsAnyOtherTextToTheS
 {
     const std::string view = "https://api.bilibili.com/x/web-interface/view";
     struct Case {
-        Text typed;
+        std::string typed;
         std::string mainSiteRequest; // of the main-site Play; none for a short-video Play
     };
     for (const Case& c : {
-             Case {Local("【某某视频】 https://b23.tv/AbCdEfG"), "https://b23.tv/AbCdEfG"},
-             Case {Local("看看这个\nhttps://www.bilibili.com/video/BV117411r7R1/?share_source=copy_web"),
+             Case {"【某某视频】 https://b23.tv/AbCdEfG", "https://b23.tv/AbCdEfG"},
+             Case {"看看这个\nhttps://www.bilibili.com/video/BV117411r7R1/?share_source=copy_web",
                  view + "?bvid=BV117411r7R1"},
-             Case {Local("快来看BV117411r7R1！"), view + "?bvid=BV117411r7R1"},
-             Case {Local("丅V117411r7R1"), ""},
-             Case {Local("视频 ") + VideoPagePrefix + "5", ""},
+             Case {"快来看BV117411r7R1！", view + "?bvid=BV117411r7R1"},
+             Case {"丅V117411r7R1", ""},
+             Case {std::string("视频 ") + VideoPagePrefix + "5", ""},
              Case {"5", ""},
          }) {
-        SCOPED_TRACE(LocalToUtf8(c.typed));
+        SCOPED_TRACE(c.typed);
         FakeHost host;
         host.TypeInto(Control::地址框, c.typed);
         GlobalState state;
         OnPlayClicked(host, state);
         if (c.mainSiteRequest.empty()) {
             EXPECT_THAT(host.WebRequestUrls(), testing::IsEmpty());
-            EXPECT_EQ(host.Requests().at(0), Local(DetailRequestAddress(VideoIdOf(LocalToUtf8(c.typed)))));
+            EXPECT_EQ(host.Requests().at(0), Local(DetailRequestAddress(VideoIdOf(c.typed))));
         } else {
             EXPECT_THAT(host.WebRequestUrls(), testing::Contains(c.mainSiteRequest));
             EXPECT_THAT(host.Requests(), testing::IsEmpty());

@@ -43,9 +43,9 @@ void FakeWindow::ShowMessage(const Utf8& message, MessageStyle style)
     messages_.push_back({message.bytes, style, Encoding::Utf8});
 }
 
-Text FakeWindow::ReadEditText(Control box)
+Utf8 FakeWindow::ReadEditText(Control box)
 {
-    return EditText(box);
+    return {EditText(box)};
 }
 
 void FakeWindow::WriteEditText(Control box, const Text& text)
@@ -128,9 +128,9 @@ void FakeWindow::SetBusy(bool busy)
     busyChanges_.push_back(busy);
 }
 
-std::optional<std::filesystem::path> FakeWindow::AskSaveFilePath(Control, const Text& title)
+std::optional<std::filesystem::path> FakeWindow::AskSaveFilePath(Control, const Utf8& title)
 {
-    dialogTitles_.push_back(title);
+    dialogTitles_.push_back(title.bytes);
     return dialogAnswer_;
 }
 
@@ -142,9 +142,9 @@ std::optional<std::filesystem::path> FakeWindow::AskSaveFilePath(
     return dialogAnswer_;
 }
 
-bool FakeWindow::SetClipboardText(const Text& text)
+bool FakeWindow::SetClipboardText(const Utf8& text)
 {
-    clipboard_.push_back(text);
+    clipboard_.push_back(text.bytes);
     return clipboardWorks_;
 }
 

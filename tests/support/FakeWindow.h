@@ -59,7 +59,7 @@ public:
 
     void ShowMessage(const Text& message, MessageStyle style) override;
     void ShowMessage(const Utf8& message, MessageStyle style) override;
-    Text ReadEditText(Control box) override;
+    Utf8 ReadEditText(Control box) override;
     void WriteEditText(Control box, const Text& text) override;
     void WriteEditText(Control box, const Utf8& text) override;
     void WriteLabelCaption(Control label, const Text& caption) override;
@@ -77,11 +77,10 @@ public:
     bool ShowProgress(const Utf8& text, int done, int total) override;
     void EndProgress() override { progress_.push_back("end"); }
     void SetBusy(bool busy) override;
-    std::optional<std::filesystem::path> AskSaveFilePath(Control dialog, const Text& title) override;
+    std::optional<std::filesystem::path> AskSaveFilePath(Control dialog, const Utf8& title) override;
     std::optional<std::filesystem::path> AskSaveFilePath(
         Control dialog, const Utf8& title, const std::filesystem::path& proposed) override;
-    bool SetClipboardText(const Text& text) override;
-    bool SetClipboardText(const Utf8& text) override { return SetClipboardText(text.bytes); }
+    bool SetClipboardText(const Utf8& text) override;
     void StartSignIn(SignInTask task) override { signIns_.push_back(std::move(task)); }
     void ShowAccount(const AccountView& view) override { accountViews_.push_back(view); }
 
