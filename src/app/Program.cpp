@@ -14,7 +14,6 @@
 #include "mainsite/MainSitePlay.h"
 #include "mainsite/ShortLinks.h"
 #include "mainsite/SignIn.h"
-#include "platform/conversion/TextConversion.h"
 #include "shortvideo/Comments.h"
 #include "shortvideo/ShortVideoPlay.h"
 #include "shortvideo/VideoDetail.h"
@@ -64,7 +63,7 @@ void PlayShortVideo(Host& host, GlobalState& state, const std::string& address)
     if (video.fileAddress)
         state.CurrentPlayUrl = *video.fileAddress;
     ShowPage(host, host, state.comments, FirstShortVideoComments(host, host, address));
-    host.WritePlayerUrl(Control::播放器, Local(state.CurrentPlayUrl));
+    host.WritePlayerUrl(Control::播放器, state.CurrentPlayUrl);
 }
 
 // The video before stops once the address is known to name a video, before its details are
