@@ -67,11 +67,6 @@ QtWindow::QtWindow(MainWindow& window, Cancellation& cancellation)
     });
 }
 
-void QtWindow::ShowMessage(const Text& message, MessageStyle style)
-{
-    ShowWindowMessage(ToQString(message), style);
-}
-
 void QtWindow::ShowMessage(const Utf8& message, MessageStyle style)
 {
     ShowWindowMessage(QString::fromStdString(message.bytes), style);
@@ -105,11 +100,6 @@ Utf8 QtWindow::ReadEditText(Control box)
     });
 }
 
-void QtWindow::WriteEditText(Control box, const Text& text)
-{
-    WriteWindowEditText(box, ToQString(text));
-}
-
 void QtWindow::WriteEditText(Control box, const Utf8& text)
 {
     WriteWindowEditText(box, QString::fromStdString(text.bytes));
@@ -123,11 +113,6 @@ void QtWindow::WriteWindowEditText(Control box, const QString& text)
         else if (auto* lines = window_.ControlAs<QPlainTextEdit>(box))
             lines->setPlainText(text);
     });
-}
-
-void QtWindow::WriteLabelCaption(Control label, const Text& caption)
-{
-    WriteWindowLabelCaption(label, ToQString(caption));
 }
 
 void QtWindow::WriteLabelCaption(Control label, const Utf8& caption)
@@ -185,11 +170,6 @@ int QtWindow::AddRow(Control list)
     return rows_++;
 }
 
-void QtWindow::SetCellText(Control list, int row, int column, const Text& text)
-{
-    SetWindowCellText(list, row, column, ToQString(text));
-}
-
 void QtWindow::SetCellText(Control list, int row, int column, const Utf8& text)
 {
     SetWindowCellText(list, row, column, QString::fromStdString(text.bytes));
@@ -217,11 +197,6 @@ std::vector<int> QtWindow::SelectedRows(Control list)
         }
         return rows;
     });
-}
-
-void QtWindow::ShowRowDetails(Control list, int row, const Text& details)
-{
-    ShowWindowRowDetails(list, row, ToQString(details));
 }
 
 void QtWindow::ShowRowDetails(Control list, int row, const Utf8& details)

@@ -18,8 +18,7 @@ TEST(CopyDownloadAddress, CopiesWhatTheBoxHoldsNow)
         window.TypeInto(Control::下载地址框, shown);
         CopyDownloadAddress(window);
         EXPECT_THAT(window.Clipboard(), ElementsAre(shown));
-        EXPECT_THAT(window.Messages(),
-            ElementsAre(Message {"复制成功！", MessageStyle::Information, Encoding::Utf8}));
+        EXPECT_THAT(window.Messages(), ElementsAre(Message {"复制成功！", MessageStyle::Information}));
     }
 }
 
@@ -28,7 +27,7 @@ TEST(CopyDownloadAddress, SaysWhenTheClipboardRefused)
     FakeWindow window;
     window.ClipboardWorks(false);
     CopyDownloadAddress(window);
-    EXPECT_THAT(window.Messages(), ElementsAre(Message {"复制失败！", MessageStyle::Error, Encoding::Utf8}));
+    EXPECT_THAT(window.Messages(), ElementsAre(Message {"复制失败！", MessageStyle::Error}));
 }
 
 const Bytes Picture = {0xFF, 0xD8, 0x00, 0x0A, 0xFF, 0xD9};
@@ -52,7 +51,7 @@ TEST(SaveCover, SaysThereIsNoPictureAndOpensNoDialog)
     window.WritePicture(Control::封面, {});
     window.AnswerSaveDialog("/home/user/cover");
     SaveCover(window, files, 0, 0, 0);
-    EXPECT_THAT(window.Messages(), ElementsAre(Message {"无图片数据！", MessageStyle::None, Encoding::Utf8}));
+    EXPECT_THAT(window.Messages(), ElementsAre(Message {"无图片数据！", MessageStyle::None}));
     EXPECT_TRUE(window.DialogTitles().empty());
     EXPECT_TRUE(files.WrittenFiles().empty());
 }
@@ -77,7 +76,7 @@ TEST(SaveCover, SaysWhenTheFileCouldNotBeWritten)
     window.AnswerSaveDialog("/no/such/folder/cover.jpg");
     files.FileWritesWork(false);
     SaveCover(window, files, 0, 0, 0);
-    EXPECT_THAT(window.Messages(), ElementsAre(Message {"保存失败！", MessageStyle::Error, Encoding::Utf8}));
+    EXPECT_THAT(window.Messages(), ElementsAre(Message {"保存失败！", MessageStyle::Error}));
 }
 
 } // namespace

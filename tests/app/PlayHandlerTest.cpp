@@ -2,7 +2,6 @@
 #include "shortvideo/Comments.h"
 #include "shortvideo/VideoDetail.h"
 
-#include "platform/conversion/TextConversion.h"
 #include "shortvideo/text/ResponseText.h"
 #include "support/Answers.h"
 #include "support/FakeHost.h"
@@ -53,7 +52,7 @@ class PlayerSeenAtEachRequest : public FakeHost {
 public:
     std::vector<std::vector<std::string>> seen;
 
-    Bytes HttpGet(const Text& address, ErrorStatus errorStatus) override
+    Bytes HttpGet(const std::string& address, ErrorStatus errorStatus) override
     {
         seen.push_back(PlayerCalls());
         return FakeHost::HttpGet(address, errorStatus);
@@ -93,8 +92,7 @@ TEST(OnPlayClicked, AfterAFailedLookupLoadsCommentsAndPlaysTheEarlierVideo)
     GlobalState state = StateOfAnEarlierPlay();
     OnPlayClicked(host, state);
 
-    EXPECT_THAT(
-        host.Messages(), ElementsAre(Message {"未找到该视频！", MessageStyle::Error, Encoding::Utf8}));
+    EXPECT_THAT(host.Messages(), ElementsAre(Message {"未找到该视频！", MessageStyle::Error}));
     EXPECT_THAT(host.Requests(), ElementsAre(Detail, Replies));
     EXPECT_THAT(host.PlayerCalls(), ElementsAre("close", "URL=https://media.example/earlier.mp4"));
     EXPECT_THAT(state.comments.CommentTexts, ElementsAre("hi"));
@@ -127,7 +125,7 @@ TEST(OnPlayClicked, PlaysTheMainSitePageThatATextNamesAndSendsAnyOtherTextToTheS
         OnPlayClicked(host, state);
         if (c.mainSiteRequest.empty()) {
             EXPECT_THAT(host.WebRequestUrls(), testing::IsEmpty());
-            EXPECT_EQ(host.Requests().at(0), Local(DetailRequestAddress(VideoIdOf(c.typed))));
+            EXPECT_EQ(host.Requests().at(0), DetailRequestAddress(VideoIdOf(c.typed)));
         } else {
             EXPECT_THAT(host.WebRequestUrls(), testing::Contains(c.mainSiteRequest));
             EXPECT_THAT(host.Requests(), testing::IsEmpty());
