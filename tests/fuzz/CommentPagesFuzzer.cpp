@@ -5,6 +5,7 @@
 // object per row.
 #include "FuzzInput.h"
 #include "comments/CommentExport.h"
+#include "comments/CommentPages.h"
 #include "mainsite/MainSitePlay.h"
 #include "platform/conversion/TextConversion.h"
 #include "shortvideo/Comments.h"
