@@ -1,25 +1,23 @@
 #include "actions/Actions.h"
 
-#include "platform/conversion/TextConversion.h"
-
 void CopyDownloadAddress(Window& window)
 {
     const bool copied = window.SetClipboardText(window.ReadEditText(Control::下载地址框));
     if (copied)
-        window.ShowMessage(Local("复制成功！"), MessageStyle::Information);
+        window.ShowMessage(Utf8 {"复制成功！"}, MessageStyle::Information);
     else
-        window.ShowMessage(Local("复制失败！"), MessageStyle::Error);
+        window.ShowMessage(Utf8 {"复制失败！"}, MessageStyle::Error);
 }
 
 void SaveCover(Window& window, Files& files, int, int, int)
 {
     if (window.ReadPicture(Control::封面).empty()) {
-        window.ShowMessage(Local("无图片数据！"), MessageStyle::None);
+        window.ShowMessage(Utf8 {"无图片数据！"}, MessageStyle::None);
         return;
     }
-    const auto path = window.AskSaveFilePath(Control::通用对话框, Local("保存封面"));
+    const auto path = window.AskSaveFilePath(Control::通用对话框, Utf8 {"保存封面"});
     if (!path)
         return;
     if (files.WriteFile(*path, window.ReadPicture(Control::封面)) != FileFault::None)
-        window.ShowMessage(Local("保存失败！"), MessageStyle::Error);
+        window.ShowMessage(Utf8 {"保存失败！"}, MessageStyle::Error);
 }

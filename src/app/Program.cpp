@@ -14,7 +14,6 @@
 #include "mainsite/MainSitePlay.h"
 #include "mainsite/ShortLinks.h"
 #include "mainsite/SignIn.h"
-#include "platform/conversion/TextConversion.h"
 #include "shortvideo/Comments.h"
 #include "shortvideo/ShortVideoPlay.h"
 #include "shortvideo/VideoDetail.h"
@@ -64,7 +63,7 @@ void PlayShortVideo(Host& host, GlobalState& state, const std::string& address)
     if (video.fileAddress)
         state.CurrentPlayUrl = *video.fileAddress;
     ShowPage(host, host, state.comments, FirstShortVideoComments(host, host, address));
-    host.WritePlayerUrl(Control::播放器, Local(state.CurrentPlayUrl));
+    host.WritePlayerUrl(Control::播放器, state.CurrentPlayUrl);
 }
 
 // The video before stops once the address is known to name a video, before its details are
@@ -89,7 +88,7 @@ void PlayMainSiteVideo(Host& host, GlobalState& state, const PastedAddress& past
 void OnPlayClicked(Host& host, GlobalState& state)
 {
     const BusyWhile busy(host);
-    const std::string address = LocalToUtf8(host.ReadEditText(Control::地址框));
+    const std::string address = host.ReadEditText(Control::地址框).bytes;
     const PastedAddress pasted = FindPastedAddress(address);
     if (pasted.kind == PageKind::Other) {
         PlayShortVideo(host, state, address);
@@ -104,7 +103,7 @@ void OnPlayClicked(Host& host, GlobalState& state)
 void OnSaveVideoWanted(Host& host, GlobalState& state)
 {
     VideoToSave video;
-    video.address = LocalToUtf8(host.ReadEditText(Control::下载地址框));
+    video.address = host.ReadEditText(Control::下载地址框).bytes;
     video.naming.address = video.address;
     const std::optional<LastPlay>& found = state.mainSiteFile;
     if (found && std::ranges::find(found->media.addresses, video.address) != found->media.addresses.end()) {
@@ -119,7 +118,7 @@ void OnSaveVideoWanted(Host& host, GlobalState& state)
     } else {
         video.referrer = VideoPageSite;
         video.userAgent = ProgramUserAgent;
-        video.naming.videoId = VideoIdOf(LocalToUtf8(host.ReadEditText(Control::地址框)));
+        video.naming.videoId = VideoIdOf(host.ReadEditText(Control::地址框).bytes);
     }
     SaveVideo(host, host, host, host, host, host, video);
 }

@@ -2,9 +2,9 @@
 
 #include "app/ProgramFiles.h"
 
-const Text& HomePageUrl()
+const std::string& HomePageUrl()
 {
-    static const Text url = [] {
+    static const std::string url = [] {
         const std::filesystem::path page = "share/clipscope/homepage/index.html";
         const std::filesystem::path found = FindProgramFile(page);
         return FileUrl(found.empty() ? ProgramFolder().parent_path() / page : found);

@@ -4,9 +4,11 @@
 #include "core/Text.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
-// What the main window is made of: a description that the window toolkit builds as it stands.
+// What the main window is made of: a description that the window toolkit builds as it stands. Its
+// texts are in UTF-8.
 
 enum class ControlKind {
     Label,
@@ -32,29 +34,29 @@ struct ControlForm {
     Control name;
     ControlKind kind;
     Geometry geometry;
-    Text caption; // starting text of labels, buttons and edit boxes
+    std::string caption; // starting text of labels, buttons and edit boxes
     bool takesFocus;
-    Text target = {}; // the address a hyperlink label opens
-    Text accessibleName = {}; // what a screen reader calls the control; its caption when empty
+    std::string target = {}; // the address a hyperlink label opens
+    std::string accessibleName = {}; // what a screen reader calls the control; its caption when empty
 };
 
 struct ListColumn {
-    Text caption;
+    std::string caption;
     int width;
 };
 
 struct FontForm {
-    Text face;
-    std::vector<Text> substitutes; // faces used where `face` is not installed
+    std::string face;
+    std::vector<std::string> substitutes; // faces used where `face` is not installed
     int pixelHeight;
 };
 
 struct WindowForm {
-    Text title;
+    std::string title;
     Geometry outer; // screen position and outer size, frame included
     Bytes icon; // an image file
     Bytes startingPicture; // an image file, the picture box's first content
-    Text playerReferrer; // the page site the player names when it fetches media
+    std::string playerReferrer; // the page site the player names when it fetches media
     FontForm font;
     std::vector<ControlForm> controls;
     std::vector<ListColumn> listColumns;

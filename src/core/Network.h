@@ -20,12 +20,12 @@ class Network {
 public:
     virtual ~Network() = default;
 
-    // Blocking GET of one absolute address: the body bytes as they came, or none when no body
+    // Blocking GET of one absolute address, in UTF-8: the body bytes as they came, or none when no body
     // could be had.
-    virtual Bytes HttpGet(const Text& address, ErrorStatus errorStatus) = 0;
+    virtual Bytes HttpGet(const std::string& address, ErrorStatus errorStatus) = 0;
     // Tells that a GET of `address` will be asked for later, after other requests, so that its
     // connection may open meanwhile. Nothing is sent before HttpGet asks for it.
-    virtual void AnnounceGet(const Text& address) = 0;
+    virtual void AnnounceGet(const std::string& address) = 0;
     // Blocking GET with header fields of its own: the answer whatever its status, or why there
     // was none.
     virtual WebAnswer HttpGet(const WebRequest& request) = 0;

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "core/Control.h"
-#include "core/Text.h"
 #include "core/Web.h"
+
+#include <string>
 
 // The window's player. Each operation may return before it is carried out.
 class Player {
@@ -11,8 +12,8 @@ public:
 
     // Stops playback and releases the media.
     virtual void ClosePlayer(Control player) = 0;
-    // Opens the media at `url` and starts playing it; the empty text gives no media.
-    virtual void WritePlayerUrl(Control player, const Text& url) = 0;
+    // Opens the media at `url`, in UTF-8, and starts playing it; the empty text gives no media.
+    virtual void WritePlayerUrl(Control player, const std::string& url) = 0;
     // Opens the first of the media's addresses that opens, sending its header fields with every
     // request, and starts playing it at its start; no addresses give no media.
     virtual void WritePlayerMedia(Control player, const MediaRequest& media) = 0;

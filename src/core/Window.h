@@ -23,20 +23,16 @@ enum class MessageStyle {
 // cancelled (the window goes), each carries out nothing and returns at once with the empty
 // result.
 //
-// Texts are in the local code page; each operation that writes a text also takes UTF-8 (`Utf8`),
-// for what has no code page to keep.
+// Texts are in UTF-8.
 class Window {
 public:
     virtual ~Window() = default;
 
     // A modal box with the message and one OK button, without a title or owner of its own.
-    virtual void ShowMessage(const Text& message, MessageStyle style) = 0;
     virtual void ShowMessage(const Utf8& message, MessageStyle style) = 0;
 
-    virtual Text ReadEditText(Control box) = 0;
-    virtual void WriteEditText(Control box, const Text& text) = 0;
+    virtual Utf8 ReadEditText(Control box) = 0;
     virtual void WriteEditText(Control box, const Utf8& text) = 0;
-    virtual void WriteLabelCaption(Control label, const Text& caption) = 0;
     virtual void WriteLabelCaption(Control label, const Utf8& caption) = 0;
 
     // The picture box shows the image held in `bytes`; empty bytes leave it without a picture.
@@ -47,13 +43,11 @@ public:
     virtual void RemoveAllRows(Control list) = 0;
     // Adds an empty row at the end and returns its index, counted from 0.
     virtual int AddRow(Control list) = 0;
-    virtual void SetCellText(Control list, int row, int column, const Text& text) = 0;
     virtual void SetCellText(Control list, int row, int column, const Utf8& text) = 0;
     // The indexes of the selected rows, counted from 0, in ascending order.
     virtual std::vector<int> SelectedRows(Control list) = 0;
     // Shows `details`, plain text with line breaks, beside the row and whenever the pointer
     // rests on it.
-    virtual void ShowRowDetails(Control list, int row, const Text& details) = 0;
     virtual void ShowRowDetails(Control list, int row, const Utf8& details) = 0;
     // One line of plain text below the list's rows, which is no row of it; the empty text hides it.
     virtual void ShowListStatus(Control list, const Utf8& status) = 0;
@@ -67,7 +61,7 @@ public:
     virtual void EndProgress() = 0;
 
     // Shows the save-file dialog with `title`; the chosen file, or nothing when cancelled.
-    virtual std::optional<std::filesystem::path> AskSaveFilePath(Control dialog, const Text& title) = 0;
+    virtual std::optional<std::filesystem::path> AskSaveFilePath(Control dialog, const Utf8& title) = 0;
     // The same dialog, opened in the folder of `proposed` with its name filled in; it asks
     // before replacing a file. Neither takes a file that a save writes or waits to write.
     virtual std::optional<std::filesystem::path> AskSaveFilePath(
@@ -75,7 +69,6 @@ public:
         = 0;
 
     // Makes `text` the clipboard's only content; true when that worked.
-    virtual bool SetClipboardText(const Text& text) = 0;
     virtual bool SetClipboardText(const Utf8& text) = 0;
 
     // Opens the sign-in dialog over the window, or brings the open one forward, and runs `task`

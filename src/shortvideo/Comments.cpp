@@ -89,8 +89,7 @@ CommentsFound PageOf(const Gbk& answer, int page)
 
 Gbk LocalReplyRequestAddress(const Gbk& videoId, int page)
 {
-    return GbkOf(ReplyApi + "?type=5&pn=" + std::to_string(page) + "&oid=")
-        + videoId + "&sort=1";
+    return GbkOf(ReplyApi + "?type=5&pn=" + std::to_string(page) + "&oid=") + videoId + "&sort=1";
 }
 
 } // namespace
@@ -109,7 +108,7 @@ FirstComments LoadComments(Network& network, Clock& clock, const std::string& ad
 {
     const Gbk videoId = GbkOf(VideoIdOf(address));
     const Gbk answer = DecodeResponseText(
-        BodyText(network.HttpGet(LocalReplyRequestAddress(videoId, 1).bytes, ErrorStatus::KeepsTheBody)));
+        BodyText(network.HttpGet(Utf8Of(LocalReplyRequestAddress(videoId, 1)), ErrorStatus::KeepsTheBody)));
     return {.source = CommentSource::ShortVideo,
         .videoId = Utf8Of(videoId),
         .keptInUtf8 = false,

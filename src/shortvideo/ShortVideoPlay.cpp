@@ -7,7 +7,7 @@
 FoundPage LookUpShortVideo(Network& network, const std::string& address)
 {
     // The comment request comes last; its connection can open while the others are under way.
-    network.AnnounceGet(GbkOf(CommentRequestFor(address)).bytes);
+    network.AnnounceGet(CommentRequestFor(address));
     return LookUpVideoDetail(network, address);
 }
 

@@ -66,7 +66,7 @@ FoundPage LookUpVideoDetail(Network& network, const std::string& address)
     ScriptJson root;
     const Gbk videoId = LocalVideoIdOf(GbkOf(address));
     root.Parse(DecodeResponseText(
-        BodyText(network.HttpGet(LocalDetailRequestAddress(videoId).bytes, ErrorStatus::KeepsTheBody))));
+        BodyText(network.HttpGet(Utf8Of(LocalDetailRequestAddress(videoId)), ErrorStatus::KeepsTheBody))));
 
     FoundPage found;
     const Gbk outcome = WithoutDoubleQuotes(root.GetJson("message"));
@@ -78,7 +78,7 @@ FoundPage LookUpVideoDetail(Network& network, const std::string& address)
     const Gbk fileAddress = WithoutDoubleQuotes(DataField(root, "item", "video_playurl"));
     found.fileAddress = Utf8Of(fileAddress);
     const Gbk coverAddress = WithoutDoubleQuotes(DataField(root, "item", "first_pic"));
-    found.cover = network.HttpGet(coverAddress.bytes, ErrorStatus::GivesNoBody);
+    found.cover = network.HttpGet(Utf8Of(coverAddress), ErrorStatus::GivesNoBody);
     found.details = DetailsOf(root);
     return found;
 }

@@ -4,10 +4,10 @@
 #include "ui/CommentList.h"
 
 #include "platform/conversion/TextConversion.h"
+#include "platform/http/HttpClient.h"
 #include "ui/MediaPlayer.h"
 #include "ui/PictureBox.h"
 #include "ui/QtText.h"
-#include "platform/http/HttpClient.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,10 +27,10 @@ namespace {
 
 QFont FontOf(const FontForm& form)
 {
-    const QString face = ToQString(form.face);
+    const QString face = QStringFromUtf8(form.face);
     QStringList substitutes;
-    for (const Text& substitute : form.substitutes)
-        substitutes << ToQString(substitute);
+    for (const std::string& substitute : form.substitutes)
+        substitutes << QStringFromUtf8(substitute);
     QFont::insertSubstitutions(face, substitutes);
 
     QFont font(face);
@@ -55,7 +55,7 @@ QLabel* MakeLabel(QWidget* parent, const ControlForm& form)
 {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
-    label->setText(ToQString(form.caption));
+    label->setText(QStringFromUtf8(form.caption));
     return label;
 }
 
@@ -64,7 +64,8 @@ QLabel* MakeHyperlinkLabel(QWidget* parent, const ControlForm& form)
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::RichText);
     label->setText(QStringLiteral("<a href=\"%1\">%2</a>")
-                       .arg(ToQString(form.target).toHtmlEscaped(), ToQString(form.caption).toHtmlEscaped()));
+                       .arg(QStringFromUtf8(form.target).toHtmlEscaped(),
+                           QStringFromUtf8(form.caption).toHtmlEscaped()));
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     label->setOpenExternalLinks(true);
     return label;
@@ -80,12 +81,12 @@ PictureBox* MakePictureBox(QWidget* parent, const WindowForm& window)
 
 QPushButton* MakeButton(QWidget* parent, const ControlForm& form)
 {
-    return new QPushButton(ToQString(form.caption), parent);
+    return new QPushButton(QStringFromUtf8(form.caption), parent);
 }
 
 QLineEdit* MakeSingleLineEdit(QWidget* parent, const ControlForm& form)
 {
-    auto* edit = new QLineEdit(ToQString(form.caption), parent);
+    auto* edit = new QLineEdit(QStringFromUtf8(form.caption), parent);
     edit->setAlignment(Qt::AlignCenter);
     PaintBlackOnWhite(edit);
     return edit;
@@ -93,7 +94,7 @@ QLineEdit* MakeSingleLineEdit(QWidget* parent, const ControlForm& form)
 
 QPlainTextEdit* MakeMultiLineEdit(QWidget* parent, const ControlForm& form)
 {
-    auto* edit = new QPlainTextEdit(ToQString(form.caption), parent);
+    auto* edit = new QPlainTextEdit(QStringFromUtf8(form.caption), parent);
     edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     // A scroll bar once the text does not fit, and Tab goes to the next control rather than into
@@ -117,7 +118,7 @@ QTreeWidget* MakeListView(QWidget* parent, const WindowForm& window)
     list->setColumnCount(static_cast<int>(window.listColumns.size()));
     QStringList captions;
     for (const ListColumn& column : window.listColumns)
-        captions << ToQString(column.caption);
+        captions << QStringFromUtf8(column.caption);
     list->setHeaderLabels(captions);
     list->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     list->header()->setStretchLastSection(false);
@@ -139,7 +140,7 @@ MainWindow::MainWindow(const WindowForm& form, const NetworkOverrides& overrides
     : outerSize_(form.outer.width, form.outer.height)
     , inputGuard_(*this)
 {
-    setWindowTitle(ToQString(form.title));
+    setWindowTitle(QStringFromUtf8(form.title));
     setWindowIcon(
         QIcon(QPixmap::fromImage(QImage::fromData(form.icon.data(), static_cast<int>(form.icon.size())))));
     setFont(FontOf(form.font));
@@ -239,7 +240,8 @@ QWidget* MainWindow::MakeControl(
     case ControlKind::FileDialog: widget = MakeFileDialog(this); break;
     }
     widget->setObjectName(QStringFromUtf8(ControlName(form.name)));
-    widget->setAccessibleName(ToQString(form.accessibleName.empty() ? form.caption : form.accessibleName));
+    widget->setAccessibleName(
+        QStringFromUtf8(form.accessibleName.empty() ? form.caption : form.accessibleName));
     widget->setFocusPolicy(form.takesFocus ? Qt::StrongFocus : Qt::NoFocus);
     if (form.kind != ControlKind::FileDialog)
         widget->setGeometry(form.geometry.left, form.geometry.top, form.geometry.width, form.geometry.height);
@@ -249,7 +251,7 @@ QWidget* MainWindow::MakeControl(
 QWidget* MainWindow::MakePlayer(const WindowForm& window, const NetworkOverrides& overrides)
 {
     const PlayerOptions options {
-        .referrer = LocalToUtf8(window.playerReferrer),
+        .referrer = window.playerReferrer,
         .userAgent = HttpClient::UserAgent(),
     };
     auto* player = new MediaPlayer(this, options, overrides);

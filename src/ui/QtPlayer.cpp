@@ -26,10 +26,10 @@ void QtPlayer::WritePlayerMedia(Control player, const MediaRequest& media)
     });
 }
 
-void QtPlayer::WritePlayerUrl(Control player, const Text& url)
+void QtPlayer::WritePlayerUrl(Control player, const std::string& url)
 {
     thread_.Later([=, this] {
         if (auto* media = window_.ControlAs<MediaPlayer>(player))
-            media->Open(ToQString(url));
+            media->Open(QStringFromUtf8(url));
     });
 }

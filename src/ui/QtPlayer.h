@@ -12,7 +12,7 @@ public:
     QtPlayer(MainWindow& window, Cancellation& cancellation);
 
     void ClosePlayer(Control player) override;
-    void WritePlayerUrl(Control player, const Text& url) override;
+    void WritePlayerUrl(Control player, const std::string& url) override;
     void WritePlayerMedia(Control player, const MediaRequest& media) override;
 
 private:

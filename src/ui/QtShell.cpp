@@ -30,7 +30,7 @@ std::filesystem::path QtShell::DocumentFolder()
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdU16String();
 }
 
-void QtShell::OpenInBrowser(const Text& address)
+void QtShell::OpenInBrowser(const std::string& address)
 {
-    thread_.Later([=] { OpenQuietly(QUrl(ToQString(address))); });
+    thread_.Later([=] { OpenQuietly(QUrl(QStringFromUtf8(address))); });
 }

@@ -14,7 +14,7 @@ public:
 
     std::filesystem::path VideoFolder() override;
     std::filesystem::path DocumentFolder() override;
-    void OpenInBrowser(const Text& address) override;
+    void OpenInBrowser(const std::string& address) override;
 
 private:
     WindowThread thread_;

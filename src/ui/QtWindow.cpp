@@ -67,11 +67,6 @@ QtWindow::QtWindow(MainWindow& window, Cancellation& cancellation)
     });
 }
 
-void QtWindow::ShowMessage(const Text& message, MessageStyle style)
-{
-    ShowWindowMessage(ToQString(message), style);
-}
-
 void QtWindow::ShowMessage(const Utf8& message, MessageStyle style)
 {
     ShowWindowMessage(QString::fromStdString(message.bytes), style);
@@ -94,20 +89,15 @@ void QtWindow::ShowWindowMessage(const QString& message, MessageStyle style)
     });
 }
 
-Text QtWindow::ReadEditText(Control box)
+Utf8 QtWindow::ReadEditText(Control box)
 {
-    return thread_.Now([=, this]() -> Text {
+    return thread_.Now([=, this]() -> Utf8 {
         if (auto* line = window_.ControlAs<QLineEdit>(box))
-            return FromQString(line->text());
+            return {line->text().toStdString()};
         if (auto* lines = window_.ControlAs<QPlainTextEdit>(box))
-            return FromQString(lines->toPlainText());
+            return {lines->toPlainText().toStdString()};
         return {};
     });
-}
-
-void QtWindow::WriteEditText(Control box, const Text& text)
-{
-    WriteWindowEditText(box, ToQString(text));
 }
 
 void QtWindow::WriteEditText(Control box, const Utf8& text)
@@ -123,11 +113,6 @@ void QtWindow::WriteWindowEditText(Control box, const QString& text)
         else if (auto* lines = window_.ControlAs<QPlainTextEdit>(box))
             lines->setPlainText(text);
     });
-}
-
-void QtWindow::WriteLabelCaption(Control label, const Text& caption)
-{
-    WriteWindowLabelCaption(label, ToQString(caption));
 }
 
 void QtWindow::WriteLabelCaption(Control label, const Utf8& caption)
@@ -185,11 +170,6 @@ int QtWindow::AddRow(Control list)
     return rows_++;
 }
 
-void QtWindow::SetCellText(Control list, int row, int column, const Text& text)
-{
-    SetWindowCellText(list, row, column, ToQString(text));
-}
-
 void QtWindow::SetCellText(Control list, int row, int column, const Utf8& text)
 {
     SetWindowCellText(list, row, column, QString::fromStdString(text.bytes));
@@ -217,11 +197,6 @@ std::vector<int> QtWindow::SelectedRows(Control list)
         }
         return rows;
     });
-}
-
-void QtWindow::ShowRowDetails(Control list, int row, const Text& details)
-{
-    ShowWindowRowDetails(list, row, ToQString(details));
 }
 
 void QtWindow::ShowRowDetails(Control list, int row, const Utf8& details)
@@ -291,9 +266,9 @@ void QtWindow::SetBusy(bool busy)
     });
 }
 
-std::optional<std::filesystem::path> QtWindow::AskSaveFilePath(Control dialog, const Text& title)
+std::optional<std::filesystem::path> QtWindow::AskSaveFilePath(Control dialog, const Utf8& title)
 {
-    return AskSavePath(dialog, ToQString(title), {});
+    return AskSavePath(dialog, QString::fromStdString(title.bytes), {});
 }
 
 std::optional<std::filesystem::path> QtWindow::AskSaveFilePath(
@@ -354,11 +329,6 @@ void QtWindow::ShowAccount(const AccountView& view)
 void QtWindow::ListSavesIn(SavesWindow& saves)
 {
     saves_ = &saves;
-}
-
-bool QtWindow::SetClipboardText(const Text& text)
-{
-    return SetClipboardTo(ToQString(text));
 }
 
 bool QtWindow::SetClipboardText(const Utf8& text)

@@ -29,30 +29,24 @@ public:
     // Where StartSignIn hands what it is given, on the window's thread.
     void OnSignInWanted(std::function<void(SignInTask)> start);
 
-    void ShowMessage(const Text& message, MessageStyle style) override;
     void ShowMessage(const Utf8& message, MessageStyle style) override;
-    Text ReadEditText(Control box) override;
-    void WriteEditText(Control box, const Text& text) override;
+    Utf8 ReadEditText(Control box) override;
     void WriteEditText(Control box, const Utf8& text) override;
-    void WriteLabelCaption(Control label, const Text& caption) override;
     void WriteLabelCaption(Control label, const Utf8& caption) override;
     void WritePicture(Control picture, const Bytes& bytes) override;
     Bytes ReadPicture(Control picture) override;
     void RemoveAllRows(Control list) override;
     int AddRow(Control list) override;
-    void SetCellText(Control list, int row, int column, const Text& text) override;
     void SetCellText(Control list, int row, int column, const Utf8& text) override;
     std::vector<int> SelectedRows(Control list) override;
-    void ShowRowDetails(Control list, int row, const Text& details) override;
     void ShowRowDetails(Control list, int row, const Utf8& details) override;
     void ShowListStatus(Control list, const Utf8& status) override;
     void SetBusy(bool busy) override;
     bool ShowProgress(const Utf8& text, int done, int total) override;
     void EndProgress() override;
-    std::optional<std::filesystem::path> AskSaveFilePath(Control dialog, const Text& title) override;
+    std::optional<std::filesystem::path> AskSaveFilePath(Control dialog, const Utf8& title) override;
     std::optional<std::filesystem::path> AskSaveFilePath(
         Control dialog, const Utf8& title, const std::filesystem::path& proposed) override;
-    bool SetClipboardText(const Text& text) override;
     bool SetClipboardText(const Utf8& text) override;
     void StartSignIn(SignInTask task) override;
     void ShowAccount(const AccountView& view) override;

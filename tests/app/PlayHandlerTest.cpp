@@ -2,7 +2,6 @@
 #include "shortvideo/Comments.h"
 #include "shortvideo/VideoDetail.h"
 
-#include "platform/conversion/TextConversion.h"
 #include "shortvideo/text/ResponseText.h"
 #include "support/Answers.h"
 #include "support/FakeHost.h"
@@ -53,7 +52,7 @@ class PlayerSeenAtEachRequest : public FakeHost {
 public:
     std::vector<std::vector<std::string>> seen;
 
-    Bytes HttpGet(const Text& address, ErrorStatus errorStatus) override
+    Bytes HttpGet(const std::string& address, ErrorStatus errorStatus) override
     {
         seen.push_back(PlayerCalls());
         return FakeHost::HttpGet(address, errorStatus);
@@ -93,8 +92,7 @@ TEST(OnPlayClicked, AfterAFailedLookupLoadsCommentsAndPlaysTheEarlierVideo)
     GlobalState state = StateOfAnEarlierPlay();
     OnPlayClicked(host, state);
 
-    EXPECT_THAT(
-        host.Messages(), ElementsAre(Message {"未找到该视频！", MessageStyle::Error, Encoding::Utf8}));
+    EXPECT_THAT(host.Messages(), ElementsAre(Message {"未找到该视频！", MessageStyle::Error}));
     EXPECT_THAT(host.Requests(), ElementsAre(Detail, Replies));
     EXPECT_THAT(host.PlayerCalls(), ElementsAre("close", "URL=https://media.example/earlier.mp4"));
     EXPECT_THAT(state.comments.CommentTexts, ElementsAre("hi"));
@@ -108,26 +106,26 @@ TEST(OnPlayClicked, PlaysTheMainSitePageThatATextNamesAndSendsAnyOtherTextToTheS
 {
     const std::string view = "https://api.bilibili.com/x/web-interface/view";
     struct Case {
-        Text typed;
+        std::string typed;
         std::string mainSiteRequest; // of the main-site Play; none for a short-video Play
     };
     for (const Case& c : {
-             Case {Local("【某某视频】 https://b23.tv/AbCdEfG"), "https://b23.tv/AbCdEfG"},
-             Case {Local("看看这个\nhttps://www.bilibili.com/video/BV117411r7R1/?share_source=copy_web"),
+             Case {"【某某视频】 https://b23.tv/AbCdEfG", "https://b23.tv/AbCdEfG"},
+             Case {"看看这个\nhttps://www.bilibili.com/video/BV117411r7R1/?share_source=copy_web",
                  view + "?bvid=BV117411r7R1"},
-             Case {Local("快来看BV117411r7R1！"), view + "?bvid=BV117411r7R1"},
-             Case {Local("丅V117411r7R1"), ""},
-             Case {Local("视频 ") + VideoPagePrefix + "5", ""},
+             Case {"快来看BV117411r7R1！", view + "?bvid=BV117411r7R1"},
+             Case {"丅V117411r7R1", ""},
+             Case {std::string("视频 ") + VideoPagePrefix + "5", ""},
              Case {"5", ""},
          }) {
-        SCOPED_TRACE(LocalToUtf8(c.typed));
+        SCOPED_TRACE(c.typed);
         FakeHost host;
         host.TypeInto(Control::地址框, c.typed);
         GlobalState state;
         OnPlayClicked(host, state);
         if (c.mainSiteRequest.empty()) {
             EXPECT_THAT(host.WebRequestUrls(), testing::IsEmpty());
-            EXPECT_EQ(host.Requests().at(0), Local(DetailRequestAddress(VideoIdOf(LocalToUtf8(c.typed)))));
+            EXPECT_EQ(host.Requests().at(0), DetailRequestAddress(VideoIdOf(c.typed)));
         } else {
             EXPECT_THAT(host.WebRequestUrls(), testing::Contains(c.mainSiteRequest));
             EXPECT_THAT(host.Requests(), testing::IsEmpty());

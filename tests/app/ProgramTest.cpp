@@ -30,7 +30,7 @@ TEST(OnMainWindowDestroying, OpensTheHomePageAndNothingElse)
 {
     FakeHost host;
     OnMainWindowDestroying(host);
-    EXPECT_EQ(host.OpenedInBrowser(), std::vector<Text> {HomePageUrl()});
+    EXPECT_EQ(host.OpenedInBrowser(), std::vector<std::string> {HomePageUrl()});
     EXPECT_TRUE(host.Messages().empty());
     EXPECT_FALSE(host.WroteAnyControl());
 }

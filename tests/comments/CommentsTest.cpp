@@ -25,8 +25,7 @@ TEST(OnCommentSelection, WarnsWhenMoreThanOneRowIsSelected)
     host.SelectRows({0, 1});
     CommentStore store = TwoComments();
     OnCommentSelection(host, store);
-    EXPECT_THAT(
-        host.Messages(), ElementsAre(Message {"请只选择一项！", MessageStyle::Error, Encoding::Utf8}));
+    EXPECT_THAT(host.Messages(), ElementsAre(Message {"请只选择一项！", MessageStyle::Error}));
     EXPECT_TRUE(host.RowDetails().empty());
 }
 

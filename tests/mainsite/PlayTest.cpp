@@ -201,9 +201,6 @@ TEST(MainSitePlay, IsShownInTheControlsTheShortVideoPlayWrites)
     EXPECT_EQ(host.EditText(Control::下载地址框),
         "https://upos-sz-mirrorcos.bilivideo.com/upgcxcode/v.mp4?a=1&b=2");
     EXPECT_EQ(host.PictureOf(Control::封面), B("JPEG"));
-    for (Control control : {Control::发布者, Control::上传时间, Control::播放量, Control::描述,
-             Control::下载地址框, Control::超级列表框1})
-        EXPECT_TRUE(host.WrittenInUtf8().contains(control)) << ControlName(control);
 
     ASSERT_EQ(host.PlayerMedia().size(), 1u);
     EXPECT_EQ(host.PlayerMedia().front(), site.Found().media);

@@ -15,7 +15,7 @@ std::optional<std::size_t> RangeStart(const WebRequest& request)
 
 } // namespace
 
-Bytes FakeNetwork::HttpGet(const Text& address, ErrorStatus errorStatus)
+Bytes FakeNetwork::HttpGet(const std::string& address, ErrorStatus errorStatus)
 {
     requests_.push_back(address);
     const auto found = httpAnswers_.find(address);

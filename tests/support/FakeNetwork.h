@@ -22,7 +22,7 @@ struct StreamedReply {
 class FakeNetwork : public virtual Network {
 public:
     // Canned answers.
-    void AnswerGet(const Text& address, const Bytes& body, long status = 200)
+    void AnswerGet(const std::string& address, const Bytes& body, long status = 200)
     {
         httpAnswers_[address] = {status, body};
     }
@@ -52,8 +52,8 @@ public:
     }
 
     // What was asked.
-    const std::vector<Text>& Requests() const { return requests_; }
-    const std::vector<Text>& AnnouncedRequests() const { return announced_; }
+    const std::vector<std::string>& Requests() const { return requests_; }
+    const std::vector<std::string>& AnnouncedRequests() const { return announced_; }
     const std::vector<WebRequest>& WebRequests() const { return webRequests_; }
     const std::vector<WebRequest>& StreamedRequests() const { return streamedRequests_; }
     // The URLs of the requests with header fields, in the order sent.
@@ -61,8 +61,8 @@ public:
     // Each side-by-side set of requests, as indexes into WebRequests().
     const std::vector<std::vector<std::size_t>>& SideBySideSets() const { return sideBySideSets_; }
 
-    Bytes HttpGet(const Text& address, ErrorStatus errorStatus) override;
-    void AnnounceGet(const Text& address) override { announced_.push_back(address); }
+    Bytes HttpGet(const std::string& address, ErrorStatus errorStatus) override;
+    void AnnounceGet(const std::string& address) override { announced_.push_back(address); }
     WebAnswer HttpGet(const WebRequest& request) override;
     void HttpGetSideBySide(const std::vector<WebRequest>& requests,
         const std::function<void(std::size_t, WebAnswer)>& answered) override;
@@ -70,12 +70,12 @@ public:
         const WebRequest& request, const BodyReceiver& receive, const std::function<bool()>& goOn) override;
 
 private:
-    std::map<Text, std::pair<long, Bytes>> httpAnswers_;
+    std::map<std::string, std::pair<long, Bytes>> httpAnswers_;
     std::map<std::string, std::deque<WebAnswer>> webAnswers_;
     bool sideBySideInReverse_ = false;
     std::map<std::string, std::deque<StreamedReply>> streamedReplies_;
-    std::vector<Text> requests_;
-    std::vector<Text> announced_;
+    std::vector<std::string> requests_;
+    std::vector<std::string> announced_;
     std::vector<WebRequest> webRequests_;
     std::vector<WebRequest> streamedRequests_;
     std::vector<std::vector<std::size_t>> sideBySideSets_;

@@ -13,7 +13,7 @@ public:
     const std::vector<MediaRequest>& PlayerMedia() const { return playerMedia_; }
 
     void ClosePlayer(Control) override { playerCalls_.push_back("close"); }
-    void WritePlayerUrl(Control, const Text& url) override { playerCalls_.push_back("URL=" + url); }
+    void WritePlayerUrl(Control, const std::string& url) override { playerCalls_.push_back("URL=" + url); }
     void WritePlayerMedia(Control, const MediaRequest& media) override
     {
         playerMedia_.push_back(media);

@@ -2,29 +2,19 @@
 
 std::ostream& operator<<(std::ostream& out, const Message& message)
 {
-    return out << "Message{\"" << message.text << "\", style " << static_cast<int>(message.style)
-               << (message.encoding == Encoding::Utf8 ? ", UTF-8}" : "}");
+    return out << "Message{\"" << message.text << "\", style " << static_cast<int>(message.style) << "}";
 }
 
-void FakeWindow::Written(Control control, Encoding encoding)
-{
-    wroteControl_ = true;
-    if (encoding == Encoding::Utf8)
-        utf8Controls_.insert(control);
-    else
-        utf8Controls_.erase(control);
-}
-
-Text FakeWindow::EditText(Control box) const
+std::string FakeWindow::EditText(Control box) const
 {
     const auto found = editTexts_.find(box);
-    return found == editTexts_.end() ? Text() : found->second;
+    return found == editTexts_.end() ? std::string() : found->second;
 }
 
-Text FakeWindow::Caption(Control label) const
+std::string FakeWindow::Caption(Control label) const
 {
     const auto found = captions_.find(label);
-    return found == captions_.end() ? Text() : found->second;
+    return found == captions_.end() ? std::string() : found->second;
 }
 
 std::optional<Bytes> FakeWindow::PictureOf(Control picture) const
@@ -33,42 +23,25 @@ std::optional<Bytes> FakeWindow::PictureOf(Control picture) const
     return found == pictures_.end() ? std::nullopt : std::optional(found->second);
 }
 
-void FakeWindow::ShowMessage(const Text& message, MessageStyle style)
-{
-    messages_.push_back({message, style});
-}
-
 void FakeWindow::ShowMessage(const Utf8& message, MessageStyle style)
 {
-    messages_.push_back({message.bytes, style, Encoding::Utf8});
+    messages_.push_back({message.bytes, style});
 }
 
-Text FakeWindow::ReadEditText(Control box)
+Utf8 FakeWindow::ReadEditText(Control box)
 {
-    return EditText(box);
-}
-
-void FakeWindow::WriteEditText(Control box, const Text& text)
-{
-    Written(box, Encoding::Local);
-    editTexts_[box] = text;
+    return {EditText(box)};
 }
 
 void FakeWindow::WriteEditText(Control box, const Utf8& text)
 {
-    Written(box, Encoding::Utf8);
+    wroteControl_ = true;
     editTexts_[box] = text.bytes;
-}
-
-void FakeWindow::WriteLabelCaption(Control label, const Text& caption)
-{
-    Written(label, Encoding::Local);
-    captions_[label] = caption;
 }
 
 void FakeWindow::WriteLabelCaption(Control label, const Utf8& caption)
 {
-    Written(label, Encoding::Utf8);
+    wroteControl_ = true;
     captions_[label] = caption.bytes;
 }
 
@@ -96,16 +69,10 @@ int FakeWindow::AddRow(Control)
     return static_cast<int>(rows_.size()) - 1;
 }
 
-void FakeWindow::SetCellText(Control list, int row, int column, const Text& text)
+void FakeWindow::SetCellText(Control, int row, int column, const Utf8& text)
 {
-    Written(list, Encoding::Local);
-    rows_.at(static_cast<size_t>(row)).at(static_cast<size_t>(column)) = text;
-}
-
-void FakeWindow::SetCellText(Control list, int row, int column, const Utf8& text)
-{
-    SetCellText(list, row, column, text.bytes);
-    utf8Controls_.insert(list);
+    wroteControl_ = true;
+    rows_.at(static_cast<size_t>(row)).at(static_cast<size_t>(column)) = text.bytes;
 }
 
 std::vector<int> FakeWindow::SelectedRows(Control)
@@ -113,14 +80,9 @@ std::vector<int> FakeWindow::SelectedRows(Control)
     return selectedRows_;
 }
 
-void FakeWindow::ShowRowDetails(Control, int row, const Text& details)
+void FakeWindow::ShowRowDetails(Control, int row, const Utf8& details)
 {
-    rowDetails_[row] = details;
-}
-
-void FakeWindow::ShowRowDetails(Control list, int row, const Utf8& details)
-{
-    ShowRowDetails(list, row, details.bytes);
+    rowDetails_[row] = details.bytes;
 }
 
 void FakeWindow::SetBusy(bool busy)
@@ -128,9 +90,9 @@ void FakeWindow::SetBusy(bool busy)
     busyChanges_.push_back(busy);
 }
 
-std::optional<std::filesystem::path> FakeWindow::AskSaveFilePath(Control, const Text& title)
+std::optional<std::filesystem::path> FakeWindow::AskSaveFilePath(Control, const Utf8& title)
 {
-    dialogTitles_.push_back(title);
+    dialogTitles_.push_back(title.bytes);
     return dialogAnswer_;
 }
 
@@ -142,9 +104,9 @@ std::optional<std::filesystem::path> FakeWindow::AskSaveFilePath(
     return dialogAnswer_;
 }
 
-bool FakeWindow::SetClipboardText(const Text& text)
+bool FakeWindow::SetClipboardText(const Utf8& text)
 {
-    clipboard_.push_back(text);
+    clipboard_.push_back(text.bytes);
     return clipboardWorks_;
 }
 

@@ -38,21 +38,21 @@ protected:
 
 TEST_F(QtWindowTest, EditBoxesGiveBackWhatWasWrittenOrTyped)
 {
-    qtWindow.WriteEditText(Control::下载地址框, "https://a.example/v.mp4\nsecond line");
-    EXPECT_EQ(qtWindow.ReadEditText(Control::下载地址框), "https://a.example/v.mp4\nsecond line");
+    qtWindow.WriteEditText(Control::下载地址框, Utf8 {"https://a.example/v.mp4\nsecond line"});
+    EXPECT_EQ(qtWindow.ReadEditText(Control::下载地址框).bytes, "https://a.example/v.mp4\nsecond line");
 
     auto* address = window.ControlAs<QLineEdit>(Control::地址框);
     address->clear();
     QTest::keyClicks(address, "1175133?x=1");
-    EXPECT_EQ(qtWindow.ReadEditText(Control::地址框), "1175133?x=1");
+    EXPECT_EQ(qtWindow.ReadEditText(Control::地址框).bytes, "1175133?x=1");
 
-    qtWindow.WriteEditText(Control::地址框, "\xD6\xD0");
+    qtWindow.WriteEditText(Control::地址框, Utf8 {"中"});
     EXPECT_EQ(address->text(), QString::fromUtf8("中"));
 }
 
 TEST_F(QtWindowTest, LabelsShowCaptionsAsPlainText)
 {
-    qtWindow.WriteLabelCaption(Control::发布者, "<b>name</b>");
+    qtWindow.WriteLabelCaption(Control::发布者, Utf8 {"<b>name</b>"});
     auto* label = window.ControlAs<QLabel>(Control::发布者);
     EXPECT_EQ(label->text(), "<b>name</b>");
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
@@ -81,8 +81,8 @@ TEST_F(QtWindowTest, ListRowsAreAddedFilledSelectedAndRemoved)
     auto* list = window.ControlAs<QTreeWidget>(Control::超级列表框1);
     for (int row = 0; row < 3; ++row) {
         EXPECT_EQ(qtWindow.AddRow(Control::超级列表框1), row);
-        qtWindow.SetCellText(Control::超级列表框1, row, 0, std::to_string(row + 1));
-        qtWindow.SetCellText(Control::超级列表框1, row, 1, "<i>comment</i>");
+        qtWindow.SetCellText(Control::超级列表框1, row, 0, Utf8 {std::to_string(row + 1)});
+        qtWindow.SetCellText(Control::超级列表框1, row, 1, Utf8 {"<i>comment</i>"});
     }
     EXPECT_EQ(list->topLevelItem(2)->text(0), "3");
     EXPECT_EQ(list->topLevelItem(2)->text(1), "<i>comment</i>");
@@ -119,7 +119,7 @@ TEST_F(QtWindowTest, MessageBoxIsModalWithTheTextIconAndOneOkButton)
             EXPECT_EQ(box->parentWidget(), nullptr);
             box->button(QMessageBox::Ok)->click();
         });
-        qtWindow.ShowMessage("\xCE\xB4\xD5\xD2\xB5\xBD<b>", c.style); // 未找到<b>
+        qtWindow.ShowMessage(Utf8 {"未找到<b>"}, c.style);
         EXPECT_EQ(shownText, QString::fromUtf8("未找到<b>"));
         EXPECT_EQ(shownIcon, c.icon);
         EXPECT_EQ(buttons, 1);
@@ -140,12 +140,11 @@ TEST_F(QtWindowTest, SaveDialogGivesTheChosenPathOrNothing)
         EXPECT_TRUE(dialog->defaultSuffix().isEmpty());
         dialog->reject();
     });
-    EXPECT_FALSE(
-        qtWindow.AskSaveFilePath(Control::通用对话框, "\xB1\xA3\xB4\xE6\xB7\xE2\xC3\xE6").has_value());
+    EXPECT_FALSE(qtWindow.AskSaveFilePath(Control::通用对话框, Utf8 {"保存封面"}).has_value());
     EXPECT_EQ(title, QString::fromUtf8("保存封面"));
 
     SaveAsInNextDialog(folder.path(), QString::fromUtf8("封面 cover"));
-    const auto path = qtWindow.AskSaveFilePath(Control::通用对话框, "x");
+    const auto path = qtWindow.AskSaveFilePath(Control::通用对话框, Utf8 {"x"});
     ASSERT_TRUE(path.has_value());
     EXPECT_EQ(QString::fromStdU16String(path->u16string()), folder.filePath(QString::fromUtf8("封面 cover")))
         << "the name as typed, with no extension added";
@@ -153,9 +152,9 @@ TEST_F(QtWindowTest, SaveDialogGivesTheChosenPathOrNothing)
 
 TEST_F(QtWindowTest, ClipboardHoldsTheTextAfterwards)
 {
-    EXPECT_TRUE(qtWindow.SetClipboardText("line 1\r\nline 2 \xD6\xD0"));
+    EXPECT_TRUE(qtWindow.SetClipboardText(Utf8 {"line 1\r\nline 2 中"}));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("line 1\r\nline 2 中"));
-    EXPECT_TRUE(qtWindow.SetClipboardText(""));
+    EXPECT_TRUE(qtWindow.SetClipboardText(Utf8 {}));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
 }
 
@@ -163,7 +162,7 @@ TEST_F(QtWindowTest, ClipboardHoldsTheTextAfterwards)
 // call from that thread touches nothing and returns at once with the empty result.
 TEST_F(QtWindowTest, OnceCancelledTheOpenBoxClosesAndCallsFromAnotherThreadTouchNothing)
 {
-    qtWindow.WriteEditText(Control::下载地址框, "kept");
+    qtWindow.WriteEditText(Control::下载地址框, Utf8 {"kept"});
     const QString caption = window.ControlAs<QLabel>(Control::发布者)->text();
     bool boxWasOpen = false;
     bool closedByTheTest = false;
@@ -177,12 +176,12 @@ TEST_F(QtWindowTest, OnceCancelledTheOpenBoxClosesAndCallsFromAnotherThreadTouch
         });
     });
     std::atomic<bool> ended = false;
-    Text read = "not read";
+    Utf8 read {"not read"};
     std::thread play([&] {
         qtWindow.ShowMessage(Utf8 {"网络错误"}, MessageStyle::Error);
         read = qtWindow.ReadEditText(Control::下载地址框);
-        qtWindow.WriteEditText(Control::下载地址框, "written after the cancel");
-        qtWindow.WriteLabelCaption(Control::发布者, "written after the cancel");
+        qtWindow.WriteEditText(Control::下载地址框, Utf8 {"written after the cancel"});
+        qtWindow.WriteLabelCaption(Control::发布者, Utf8 {"written after the cancel"});
         ended = true;
     });
     EXPECT_TRUE(QTest::qWaitFor([&ended] { return ended.load(); }, 10'000));
@@ -192,8 +191,8 @@ TEST_F(QtWindowTest, OnceCancelledTheOpenBoxClosesAndCallsFromAnotherThreadTouch
 
     EXPECT_TRUE(boxWasOpen);
     EXPECT_FALSE(closedByTheTest) << "the cancel closed the box";
-    EXPECT_EQ(read, Text());
-    EXPECT_EQ(qtWindow.ReadEditText(Control::下载地址框), "kept");
+    EXPECT_EQ(read.bytes, "");
+    EXPECT_EQ(qtWindow.ReadEditText(Control::下载地址框).bytes, "kept");
     EXPECT_EQ(window.ControlAs<QLabel>(Control::发布者)->text(), caption);
 }
 

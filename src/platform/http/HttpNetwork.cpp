@@ -1,24 +1,22 @@
 #include "platform/http/HttpNetwork.h"
 
-#include "platform/conversion/TextConversion.h"
-
 HttpNetwork::HttpNetwork(HttpClient http, Cancellation& cancellation)
     : http_(std::move(http))
 {
     cancellation.OnCancel([this] { http_.AbortTransfers(); });
 }
 
-Bytes HttpNetwork::HttpGet(const Text& address, ErrorStatus errorStatus)
+Bytes HttpNetwork::HttpGet(const std::string& address, ErrorStatus errorStatus)
 {
-    HttpClient::Answer answer = http_.Get(LocalToUtf8(address));
+    HttpClient::Answer answer = http_.Get(address);
     if (answer.status >= 400 && errorStatus == ErrorStatus::GivesNoBody)
         return {};
     return std::move(answer.body);
 }
 
-void HttpNetwork::AnnounceGet(const Text& address)
+void HttpNetwork::AnnounceGet(const std::string& address)
 {
-    http_.Announce(LocalToUtf8(address));
+    http_.Announce(address);
 }
 
 WebAnswer HttpNetwork::HttpGet(const WebRequest& request)

@@ -12,8 +12,8 @@ public:
     HttpNetwork(const HttpNetwork&) = delete;
     HttpNetwork& operator=(const HttpNetwork&) = delete;
 
-    Bytes HttpGet(const Text& address, ErrorStatus errorStatus) override;
-    void AnnounceGet(const Text& address) override;
+    Bytes HttpGet(const std::string& address, ErrorStatus errorStatus) override;
+    void AnnounceGet(const std::string& address) override;
     WebAnswer HttpGet(const WebRequest& request) override;
     void HttpGetSideBySide(const std::vector<WebRequest>& requests,
         const std::function<void(std::size_t, WebAnswer)>& answered) override;
