@@ -545,11 +545,11 @@ TEST_F(SaveVideo, ASecondCtrlSOfTheVideoAndARetryOntoAFileBeingSavedGoToTheRowTh
         const DialogAnswers answers(folder.path(), {"again.mp4"});
         program.window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(program.window));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return SaveVideoAction(*program.window)->isEnabled(); }, 10'000));
         QTest::keyClick(program.window, Qt::Key_S, Qt::ControlModifier);
         EXPECT_EQ(answers.answered, 0) << "no dialog for a video being saved";
     }
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(saves->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return saves->isVisible(); }, 10'000));
     EXPECT_TRUE(saves->CancelButton()->isEnabled());
     EXPECT_EQ(saves->Rows().size(), 2u);
     EXPECT_EQ(saves->Rows()[1][5], QString::fromUtf8("进行中"));
