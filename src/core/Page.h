@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Streams.h"
 #include "core/Text.h"
 #include "core/Web.h"
 
@@ -79,6 +80,11 @@ struct PageDetails {
 struct FoundPage {
     std::optional<PageDetails> details = std::nullopt;
     std::optional<std::string> fileAddress = std::nullopt; // for 下载地址框; empty: the box emptied
+    // 下载地址框's tooltip, which quality and codec its address is; empty: none.
+    std::optional<std::string> fileHint = std::nullopt;
+    // The separate sound stream's address, which 复制音频地址 copies; empty: none offered.
+    std::optional<std::string> audioAddress = std::nullopt;
+    std::optional<QualityMenu> qualities = std::nullopt; // the player's 清晰度 menu; no qualities: no menu
     MediaRequest media = {}; // what the player opens, when it holds an address
     std::optional<Bytes> cover = std::nullopt; // empty bytes: the cover box without a picture
     std::optional<FirstComments> comments = std::nullopt;

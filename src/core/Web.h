@@ -94,6 +94,9 @@ struct MediaRequest {
     std::string referrer;
     std::string userAgent;
     double startSeconds = 0;
+    // The addresses of a separate sound stream, played with the picture as one; none: the media's
+    // own sound, if it has any.
+    std::vector<std::string> audioAddresses = {};
 
     bool operator==(const MediaRequest&) const = default;
 };

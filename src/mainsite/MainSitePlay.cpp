@@ -228,8 +228,8 @@ std::optional<std::string> FreshFileAddress(Network& network, Clock& clock, cons
     return addresses.front();
 }
 
-MainSitePlay PlayVideoPage(
-    Network& network, Clock& clock, Files& files, MainSiteState& site, const VideoPage& page)
+MainSitePlay PlayVideoPage(Network& network, Clock& clock, Files& files, MainSiteState& site,
+    const VideoPage& page, const StreamChoice& /*wanted*/)
 {
     MainSitePlay played;
     KnowTheIdentity(network, clock, files, site, false);
