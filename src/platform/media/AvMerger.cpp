@@ -114,12 +114,14 @@ bool Matroska(const std::filesystem::path& target)
     return ending == ".mkv";
 }
 
+constexpr AVRational Microseconds = {1, AV_TIME_BASE}; // libav's AV_TIME_BASE_Q, which is C's
+
 // One input of a merge: its streams' places in the output, and its next packet.
 struct Source {
     Input input;
     std::vector<int> outputStream; // of each of its streams, -1 where not kept
     Packet next; // null once it has ended
-    std::int64_t time = AV_NOPTS_VALUE; // of its latest packet with a time, in AV_TIME_BASE units
+    std::int64_t time = AV_NOPTS_VALUE; // of its latest packet with a time, in Microseconds
     std::uint64_t read = 0; // bytes of the file, as far as read
     std::uint64_t size = 0;
 };
@@ -273,8 +275,10 @@ private:
                 TraceFault("cannot read", source.input->url, error);
                 return MergeOutcome::CannotRead;
             }
-            source.read = std::max(source.read,
-                static_cast<std::uint64_t>(std::max<std::int64_t>(avio_tell(source.input->pb), 0)));
+            // The reader may have been sent past the end by a box whose size says more.
+            const auto position
+                = static_cast<std::uint64_t>(std::max<std::int64_t>(avio_tell(source.input->pb), 0));
+            source.read = std::clamp(position, source.read, source.size);
             // A stream that appears only after the header is not kept.
             const auto index = static_cast<std::size_t>(packet->stream_index);
             if (index < source.outputStream.size() && source.outputStream[index] >= 0)
@@ -283,7 +287,7 @@ private:
         }
         const AVStream& stream = *source.input->streams[packet->stream_index];
         if (packet->dts != AV_NOPTS_VALUE)
-            source.time = av_rescale_q(packet->dts, stream.time_base, AV_TIME_BASE_Q);
+            source.time = av_rescale_q(packet->dts, stream.time_base, Microseconds);
         source.next = std::move(packet);
         return MergeOutcome::Done;
     }
