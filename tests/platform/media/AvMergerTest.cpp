@@ -1,6 +1,7 @@
 // Streams saved apart merged into one file with the real libavformat: every packet copied as it
 // was, the index at the front of an MP4, and a merge that ends early leaving nothing behind.
 #include "platform/media/AvMerger.h"
+#include "core/Trace.h"
 #include "support/SmallFilesystem.h"
 #include "support/TestStreams.h"
 
@@ -12,7 +13,9 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -338,6 +341,39 @@ TEST_F(AvMergerTest, AFullDiskEndsTheMergeWithNoTemporaryFileLeftAndTheInputsWho
         EXPECT_EQ(ContentsOf(inputs[0]), picture);
         EXPECT_EQ(ContentsOf(inputs[1]), sound);
     }
+}
+
+// The media traces written while a test had its sink set.
+std::vector<std::string> traces;
+
+// libav's own complaint about a broken file reaches the maintainer's trace with the file's name,
+// and never the terminal the program was started from.
+TEST_F(AvMergerTest, LibavsMessagesGoToTheTraceNotToTheTerminal)
+{
+    const std::filesystem::path whole = PathOf(TestSoundStream(TestSound::Eac3, 2)); // its index at the end
+    const std::filesystem::path cut = Target("cut.m4s");
+    std::ofstream(cut, std::ios::binary)
+        << ContentsOf(whole).substr(0, std::filesystem::file_size(whole) / 2);
+    traces.clear();
+    SetTraceSink({[](TraceArea area) { return area == TraceArea::Media; },
+        [](TraceArea, std::string_view message) { traces.emplace_back(message); }});
+    const std::filesystem::path terminal = Target("terminal");
+    const int kept = dup(STDERR_FILENO);
+    const int written = open(terminal.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(written, STDERR_FILENO);
+
+    const MergeOutcome outcome = Merge({{cut}, Target("merged.mp4")});
+
+    dup2(kept, STDERR_FILENO);
+    close(kept);
+    close(written);
+    SetTraceSink({nullptr, nullptr});
+    EXPECT_EQ(outcome, MergeOutcome::CannotRead);
+    EXPECT_EQ(ContentsOf(terminal), "");
+    const std::string all = testing::PrintToString(traces);
+    EXPECT_NE(all.find("libav: "), std::string::npos) << all;
+    EXPECT_NE(all.find("moov atom not found"), std::string::npos) << all;
+    EXPECT_NE(all.find(cut.string()), std::string::npos) << all;
 }
 
 } // namespace
