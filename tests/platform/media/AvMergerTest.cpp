@@ -7,6 +7,7 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/dovi_meta.h>
 }
 
 #include <QTemporaryDir>
@@ -89,6 +90,61 @@ std::size_t IndexSize(const std::filesystem::path& file)
         in.seekg(size - 8, std::ios::cur);
     }
     return 0;
+}
+
+// `picture` copied to `file` with a Dolby Vision configuration of profile 8 (HDR10 compatible),
+// as the service's Dolby Vision streams carry it.
+void WriteWithDolbyVision(const std::filesystem::path& picture, const std::filesystem::path& file)
+{
+    AVFormatContext* input = nullptr;
+    ASSERT_GE(avformat_open_input(&input, picture.c_str(), nullptr, nullptr), 0);
+    ASSERT_GE(avformat_find_stream_info(input, nullptr), 0);
+    AVFormatContext* output = nullptr;
+    ASSERT_GE(avformat_alloc_output_context2(&output, nullptr, "mp4", file.c_str()), 0);
+    AVStream* stream = avformat_new_stream(output, nullptr);
+    avcodec_parameters_copy(stream->codecpar, input->streams[0]->codecpar);
+    stream->codecpar->codec_tag = 0;
+    stream->time_base = input->streams[0]->time_base;
+    std::size_t size = 0;
+    AVDOVIDecoderConfigurationRecord* configuration = av_dovi_alloc(&size);
+    configuration->dv_version_major = 1;
+    configuration->dv_profile = 8;
+    configuration->dv_level = 4;
+    configuration->rpu_present_flag = 1;
+    configuration->bl_present_flag = 1;
+    configuration->dv_bl_signal_compatibility_id = 1;
+    ASSERT_GE(av_stream_add_side_data(
+                  stream, AV_PKT_DATA_DOVI_CONF, reinterpret_cast<std::uint8_t*>(configuration), size),
+        0);
+    ASSERT_GE(avio_open(&output->pb, file.c_str(), AVIO_FLAG_WRITE), 0);
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "strict", "unofficial", 0);
+    ASSERT_GE(avformat_write_header(output, &options), 0);
+    av_dict_free(&options);
+    AVPacket* packet = av_packet_alloc();
+    while (av_read_frame(input, packet) >= 0) {
+        av_packet_rescale_ts(packet, input->streams[0]->time_base, stream->time_base);
+        packet->pos = -1;
+        av_interleaved_write_frame(output, packet);
+    }
+    av_packet_free(&packet);
+    av_write_trailer(output);
+    avio_closep(&output->pb);
+    avformat_free_context(output);
+    avformat_close_input(&input);
+}
+
+// The Dolby Vision profile of the first stream of `file`, 0 for none.
+int DolbyVisionProfileOf(const std::filesystem::path& file)
+{
+    AVFormatContext* input = nullptr;
+    if (avformat_open_input(&input, file.c_str(), nullptr, nullptr) < 0)
+        return -1;
+    const std::uint8_t* data = av_stream_get_side_data(input->streams[0], AV_PKT_DATA_DOVI_CONF, nullptr);
+    const int profile
+        = data == nullptr ? 0 : reinterpret_cast<const AVDOVIDecoderConfigurationRecord*>(data)->dv_profile;
+    avformat_close_input(&input);
+    return profile;
 }
 
 std::string ContentsOf(const std::filesystem::path& file)
@@ -374,6 +430,18 @@ TEST_F(AvMergerTest, LibavsMessagesGoToTheTraceNotToTheTerminal)
     EXPECT_NE(all.find("libav: "), std::string::npos) << all;
     EXPECT_NE(all.find("moov atom not found"), std::string::npos) << all;
     EXPECT_NE(all.find(cut.string()), std::string::npos) << all;
+}
+
+TEST_F(AvMergerTest, TheDolbyVisionConfigurationOfAPictureIsKept)
+{
+    const std::filesystem::path picture = Target("dolby-vision.m4s");
+    WriteWithDolbyVision(PathOf(TestPictureStream(TestPicture::Hevc, 2)), picture);
+    ASSERT_EQ(DolbyVisionProfileOf(picture), 8);
+    const std::filesystem::path target = Target("merged.mp4");
+
+    ASSERT_EQ(Merge({{picture, PathOf(TestSoundStream(TestSound::Aac, 2))}, target}), MergeOutcome::Done);
+
+    EXPECT_EQ(DolbyVisionProfileOf(target), 8);
 }
 
 } // namespace
