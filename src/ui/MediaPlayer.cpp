@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
+#include <iterator>
+#include <string_view>
 
 namespace {
 
@@ -101,8 +103,8 @@ mpv_handle* MakeMpv(const PlayerOptions& options, const NetworkOverrides& overri
         mpv_terminate_destroy(mpv);
         return nullptr;
     }
-    if (Tracing(TraceArea::Player))
-        mpv_request_log_messages(mpv, "warn");
+    // The warnings tell of addresses refused while playing (see Refused), besides the trace.
+    mpv_request_log_messages(mpv, "warn");
     mpv_observe_property(mpv, Position, "time-pos", MPV_FORMAT_DOUBLE);
     mpv_observe_property(mpv, Duration, "duration", MPV_FORMAT_DOUBLE);
     mpv_observe_property(mpv, Paused, "pause", MPV_FORMAT_FLAG);
@@ -115,6 +117,8 @@ mpv_handle* MakeMpv(const PlayerOptions& options, const NetworkOverrides& overri
 // libmpv's warnings and errors, and why a media could not be played.
 void TraceProblem(const mpv_event& event)
 {
+    if (!Tracing(TraceArea::Player))
+        return;
     if (event.event_id == MPV_EVENT_LOG_MESSAGE) {
         const auto* log = static_cast<const mpv_event_log_message*>(event.data);
         Trace(TraceArea::Player, std::string(log->prefix) + ": " + log->text);
@@ -124,6 +128,17 @@ void TraceProblem(const mpv_event& event)
             Trace(TraceArea::Player,
                 std::string("the media could not be played: ") + mpv_error_string(end->error));
     }
+}
+
+// Whether libmpv tells that the service refused a request for the media, as it does once the
+// media's addresses have expired. A refused request after a seek ends nothing: libavformat reads
+// on from the connection it had, so that its warning alone tells of it.
+bool Refused(const mpv_event& event)
+{
+    if (event.event_id != MPV_EVENT_LOG_MESSAGE)
+        return false;
+    const auto* log = static_cast<const mpv_event_log_message*>(event.data);
+    return std::string_view(log->text).find("HTTP error 403") != std::string_view::npos;
 }
 
 // An EDL part that stands for itself whatever it holds (the service's addresses hold commas).
@@ -153,6 +168,15 @@ std::string HttpsProxyFor(const std::string& address)
 
 using FileOptions = std::vector<std::pair<std::string, std::string>>;
 
+// The options of every media address: the proxy of its scheme, if any.
+FileOptions AddressOptions(const std::string& address)
+{
+    FileOptions options;
+    if (std::string proxy = HttpsProxyFor(address); !proxy.empty())
+        options.emplace_back("http-proxy", std::move(proxy));
+    return options;
+}
+
 // What each request for one media address sends, and where its playback starts.
 FileOptions MediaOptions(const MediaRequest& media, const std::string& address)
 {
@@ -161,8 +185,7 @@ FileOptions MediaOptions(const MediaRequest& media, const std::string& address)
         {"user-agent", media.userAgent},
         {"start", std::to_string(media.startSeconds)},
     };
-    if (std::string proxy = HttpsProxyFor(address); !proxy.empty())
-        options.emplace_back("http-proxy", std::move(proxy));
+    std::ranges::move(AddressOptions(address), std::back_inserter(options));
     return options;
 }
 
@@ -468,12 +491,15 @@ void MediaPlayer::Open(const MediaRequest& media)
 
 void MediaPlayer::MediaFailed()
 {
-    if (!started_) {
-        if (nextCandidate_ < candidates_.addresses.size())
-            OpenNextCandidate();
-        return;
-    }
-    if (!std::exchange(expiryTold_, true) && mediaExpired_)
+    if (started_)
+        MediaExpired();
+    else if (nextCandidate_ < candidates_.addresses.size())
+        OpenNextCandidate();
+}
+
+void MediaPlayer::MediaExpired()
+{
+    if (started_ && !std::exchange(expiryTold_, true) && mediaExpired_)
         mediaExpired_(reached_);
 }
 
@@ -504,16 +530,21 @@ void MediaPlayer::Open(const QString& url)
     }
     const std::string address = url.toStdString();
     expiryTold_ = false;
-    FileOptions options;
-    if (std::string proxy = HttpsProxyFor(address); !proxy.empty())
-        options.emplace_back("http-proxy", std::move(proxy));
-    LoadFile(address, options);
+    LoadFile(address, AddressOptions(address));
 }
 
 void MediaPlayer::Close()
 {
     candidates_ = {};
     Command({"stop"});
+}
+
+double MediaPlayer::Position() const
+{
+    double seconds = 0;
+    if (!mpv_ || mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &seconds) < 0)
+        return 0;
+    return seconds;
 }
 
 QString MediaPlayer::Property(const char* name) const
@@ -535,6 +566,8 @@ void MediaPlayer::HandleEvents()
         TraceProblem(*event);
         if (event->event_id == MPV_EVENT_PLAYBACK_RESTART)
             started_ = true;
+        if (Refused(*event))
+            MediaExpired();
         if (event->event_id == MPV_EVENT_END_FILE
             && static_cast<const mpv_event_end_file*>(event->data)->reason == MPV_END_FILE_REASON_ERROR)
             MediaFailed();
