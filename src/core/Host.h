@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Files.h"
+#include "core/Merging.h"
 #include "core/Network.h"
 #include "core/Player.h"
 #include "core/Saves.h"
@@ -19,5 +20,5 @@ class Host : public virtual Window,
              public virtual Network,
              public virtual Clock,
              public virtual Files,
-             public virtual Secrets {
-};
+             public virtual Secrets,
+             public virtual Merger { };

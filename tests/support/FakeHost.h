@@ -3,6 +3,7 @@
 #include "core/Host.h"
 #include "support/FakeClock.h"
 #include "support/FakeFiles.h"
+#include "support/FakeMerger.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlayer.h"
 #include "support/FakeSaveList.h"
@@ -20,5 +21,5 @@ struct FakeHost : Host,
                   FakeNetwork,
                   FakeClock,
                   FakeFiles,
-                  FakeSecrets {
-};
+                  FakeSecrets,
+                  FakeMerger { };
