@@ -1,6 +1,8 @@
 #include "actions/Actions.h"
+#include "actions/SaveVideo.h"
 
 #include "support/FakeFiles.h"
+#include "support/FakeHost.h"
 #include "support/FakeWindow.h"
 
 #include <gmock/gmock.h>
@@ -77,6 +79,46 @@ TEST(SaveCover, SaysWhenTheFileCouldNotBeWritten)
     files.FileWritesWork(false);
     SaveCover(window, files, 0, 0, 0);
     EXPECT_THAT(window.Messages(), ElementsAre(Message {"保存失败！", MessageStyle::Error}));
+}
+
+// A video served as separate streams, as a Play of the main site leaves it to be saved.
+VideoToSave SeparateVideo()
+{
+    VideoToSave video;
+    video.address = "https://upos-sz-mirrorcos.bilivideo.com/upgcxcode/65/49/244954665/"
+                    "244954665-1-30080.m4s?deadline=1766003600&upsig=a";
+    video.naming = {"分开的画面与声音", 0, "", video.address};
+    video.streams
+        = SeparateStreams {StreamAddress {"https://upos-sz-mirrorcos.bilivideo.com/upgcxcode/65/49/244954665/"
+                                          "244954665-1-30280.m4s?deadline=1766003600&upsig=b",
+                               nullptr},
+            347};
+    return video;
+}
+
+TEST(SaveVideo, ProposesAnMp4ForSeparateStreamsAndAnM4aForTheirSoundEachInARowOfItsOwn)
+{
+    FakeHost host;
+    host.AnswerSaveDialog("/home/user/Videos/v.mp4");
+    SaveVideo(host, host, host, host, host, host, host, SeparateVideo());
+    host.AnswerSaveDialog("/home/user/Videos/v.m4a");
+    SaveAudio(host, host, host, host, host, host, host, SeparateVideo());
+    EXPECT_THAT(host.DialogTitles(), ElementsAre("保存视频", "保存音频"));
+    EXPECT_THAT(host.ProposedPaths(),
+        ElementsAre("/home/user/Videos/分开的画面与声音.mp4", "/home/user/Videos/分开的画面与声音.m4a"));
+    ASSERT_EQ(host.Saves().size(), 2u);
+    EXPECT_EQ(host.Saves()[0].target, "/home/user/Videos/v.mp4");
+    EXPECT_EQ(host.Saves()[0].file,
+        "https://upos-sz-mirrorcos.bilivideo.com/upgcxcode/65/49/244954665/244954665-1-30080.m4s");
+    EXPECT_EQ(host.Saves()[1].target, "/home/user/Videos/v.m4a");
+    EXPECT_EQ(host.Saves()[1].file,
+        "https://upos-sz-mirrorcos.bilivideo.com/upgcxcode/65/49/244954665/244954665-1-30280.m4s");
+
+    // Either save again, while its row runs, shows that row: no dialog, no second row.
+    SaveVideo(host, host, host, host, host, host, host, SeparateVideo());
+    SaveAudio(host, host, host, host, host, host, host, SeparateVideo());
+    EXPECT_EQ(host.DialogTitles().size(), 2u);
+    EXPECT_EQ(host.Saves().size(), 2u);
 }
 
 } // namespace
