@@ -380,6 +380,12 @@ void MediaPlayer::ShowQualities(const QualityMenu& menu)
     BuildQualityMenu(menu);
 }
 
+void MediaPlayer::EnableQualities(bool enabled)
+{
+    qualityButton_->setEnabled(enabled);
+    qualities_->menuAction()->setEnabled(enabled);
+}
+
 void MediaPlayer::BuildQualityMenu(const QualityMenu& menu)
 {
     qualities_->clear();
@@ -475,8 +481,6 @@ void MediaPlayer::LoadFile(const std::string& url, const FileOptions& options)
         TextNode(name), TextNode(url), TextNode(flags), MapNode(optionList, optionKeys, optionValues)};
     mpv_node_list commandList {};
     mpv_node command = MapNode(commandList, keys, values);
-    started_ = false;
-    reached_ = 0;
     mpv_command_node_async(mpv_, 0, &command);
     Command({"set", "pause", "no"});
 }
@@ -564,6 +568,11 @@ void MediaPlayer::HandleEvents()
         if (event->event_id == MPV_EVENT_NONE)
             break;
         TraceProblem(*event);
+        // The events of one media come between its START_FILE and its END_FILE, in order.
+        if (event->event_id == MPV_EVENT_START_FILE) {
+            started_ = false;
+            reached_ = 0;
+        }
         if (event->event_id == MPV_EVENT_PLAYBACK_RESTART)
             started_ = true;
         if (Refused(*event))

@@ -50,6 +50,18 @@ bool IsCutOff(const QLabel& label)
     return metrics.size(0, text).width() > label.contentsRect().width() || lines > linesThatFit;
 }
 
+// The tooltip of a control: the whole caption of a label that shows less of it, then the
+// control's hint (its accessible description); none without either.
+void ShowToolTip(QWidget& widget)
+{
+    QStringList lines;
+    if (const auto* label = qobject_cast<const QLabel*>(&widget); label && IsCutOff(*label))
+        lines << label->text();
+    if (!widget.accessibleDescription().isEmpty())
+        lines << widget.accessibleDescription();
+    widget.setToolTip(lines.isEmpty() ? QString() : PlainToolTip(lines.join(u'\n')));
+}
+
 QString PathToQString(const std::filesystem::path& path)
 {
     return QString::fromStdU16String(path.u16string());
@@ -125,8 +137,8 @@ void QtWindow::WriteHint(Control control, const Utf8& hint)
     const QString text = QString::fromStdString(hint.bytes);
     thread_.Later([=, this] {
         if (QWidget* widget = window_.ControlWidget(control)) {
-            widget->setToolTip(text.isEmpty() ? QString() : PlainToolTip(text));
             widget->setAccessibleDescription(text);
+            ShowToolTip(*widget);
         }
     });
 }
@@ -137,7 +149,7 @@ void QtWindow::WriteWindowLabelCaption(Control label, const QString& caption)
         if (auto* widget = window_.ControlAs<QLabel>(label)) {
             widget->setText(caption);
             widget->setAccessibleName(widget->text());
-            widget->setToolTip(IsCutOff(*widget) ? PlainToolTip(widget->text()) : QString());
+            ShowToolTip(*widget);
         }
     });
 }

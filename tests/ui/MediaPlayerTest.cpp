@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -240,6 +241,9 @@ TEST_F(MediaPlayerTest, PlaysSeparatePictureAndSoundStreamsAsOneAndSeeksBoth)
     SeekTo(25);
     EXPECT_TRUE(PlayerReaches(25)) << player.Property("time-pos").toStdString();
     EXPECT_NEAR(player.Position(), player.Property("time-pos").toDouble(), 1.0);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return std::abs(player.Property("audio-pts").toDouble() - 25) < 2; }, 10'000))
+        << "the sound went there too: " << player.Property("audio-pts").toStdString();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return resumed(PictureTarget) > pictureBefore && resumed(SoundTarget) > soundBefore; }, 10'000))
         << "each file asked for from the seek's place";

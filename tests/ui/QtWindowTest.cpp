@@ -75,6 +75,23 @@ TEST_F(QtWindowTest, HintsAreTheTooltipAndTheDescriptionAndTheEmptyOneRemovesThe
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Description).isEmpty());
 }
 
+// A label's tooltip holds the whole of a caption cut off on screen; its hint stays with it.
+TEST_F(QtWindowTest, ALabelsHintOutlivesItsCaptions)
+{
+    const auto toolTip = [this] {
+        return QTextDocumentFragment::fromHtml(window.ControlWidget(Control::播放量)->toolTip())
+            .toPlainText();
+    };
+    qtWindow.WriteHint(Control::播放量, Utf8 {"含重复观看"});
+    qtWindow.WriteLabelCaption(Control::播放量, Utf8 {"播放量：12"});
+    EXPECT_EQ(toolTip(), QString::fromUtf8("含重复观看"));
+    const std::string longCaption = "播放量：" + std::string(80, '9');
+    qtWindow.WriteLabelCaption(Control::播放量, Utf8 {longCaption});
+    EXPECT_EQ(toolTip(), QString::fromStdString(longCaption + "\n含重复观看"));
+    qtWindow.WriteHint(Control::播放量, Utf8 {});
+    EXPECT_EQ(toolTip(), QString::fromStdString(longCaption));
+}
+
 TEST_F(QtWindowTest, PictureBoxKeepsTheBytesItWasGiven)
 {
     EXPECT_EQ(qtWindow.ReadPicture(Control::封面), StartingCoverPicture());
