@@ -4,6 +4,7 @@
 #include "core/Files.h"
 #include "core/Network.h"
 #include "core/Player.h"
+#include "core/Preferences.h"
 #include "core/Saves.h"
 #include "core/Secrets.h"
 #include "core/Shell.h"
@@ -19,5 +20,6 @@ class Host : public virtual Window,
              public virtual Network,
              public virtual Clock,
              public virtual Files,
-             public virtual Secrets {
+             public virtual Secrets,
+             public virtual Preferences {
 };

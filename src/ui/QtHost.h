@@ -6,6 +6,7 @@
 #include "platform/files/DiskFiles.h"
 #include "platform/http/HttpNetwork.h"
 #include "platform/keyring/KeyringSecrets.h"
+#include "platform/settings/QtPreferences.h"
 #include "ui/QtPlayer.h"
 #include "ui/QtSaveList.h"
 #include "ui/QtShell.h"
@@ -22,7 +23,8 @@ class QtHost : public Host,
                public HttpNetwork,
                public SystemClock,
                public DiskFiles,
-               public KeyringSecrets {
+               public KeyringSecrets,
+               public QtPreferences {
 public:
     QtHost(MainWindow& window, HttpClient http, Cancellation& cancellation);
 

@@ -5,6 +5,7 @@
 #include "support/FakeFiles.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlayer.h"
+#include "support/FakePreferences.h"
 #include "support/FakeSaveList.h"
 #include "support/FakeSecrets.h"
 #include "support/FakeShell.h"
@@ -20,5 +21,6 @@ struct FakeHost : Host,
                   FakeNetwork,
                   FakeClock,
                   FakeFiles,
-                  FakeSecrets {
+                  FakeSecrets,
+                  FakePreferences {
 };
