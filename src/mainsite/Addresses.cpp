@@ -248,3 +248,16 @@ std::string HostOf(std::string_view address)
     const std::optional<Parts> parts = PartsOf(address);
     return parts ? parts->host : std::string();
 }
+
+bool IsPeerNode(std::string_view address)
+{
+    const std::string host = HostOf(address);
+    return host.find("mcdn") != std::string::npos || host.find("szbdyd") != std::string::npos;
+}
+
+std::vector<std::string> PeerNodesLast(std::vector<std::string> addresses)
+{
+    std::stable_partition(
+        addresses.begin(), addresses.end(), [](const std::string& a) { return !IsPeerNode(a); });
+    return addresses;
+}

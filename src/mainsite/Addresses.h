@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The addresses of the main site's video pages that users paste, in ASCII; other bytes are
 // never part of one.
@@ -47,3 +48,9 @@ bool IsMainSiteHost(std::string_view host);
 
 // The host of an http or https address, in lowercase; empty for anything else.
 std::string HostOf(std::string_view address);
+
+// Whether `address` is on a peer node of the service's delivery network: often slow or
+// unreachable.
+bool IsPeerNode(std::string_view address);
+// The addresses with the peer nodes last, each group in the service's order.
+std::vector<std::string> PeerNodesLast(std::vector<std::string> addresses);

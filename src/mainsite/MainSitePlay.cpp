@@ -2,6 +2,7 @@
 
 #include "comments/CommentPages.h"
 #include "core/ServiceHosts.h"
+#include "mainsite/DashStreams.h"
 #include "mainsite/ServiceAnswers.h"
 #include "mainsite/ShortLinks.h"
 #include "mainsite/Signing.h"
@@ -15,6 +16,7 @@ namespace {
 const std::string ViewApi = ApiSite + "/x/web-interface/view";
 const std::string FileAddressApi = ApiSite + "/x/player/wbi/playurl";
 constexpr std::int64_t ServiceTimeZoneSeconds = 8 * 60 * 60;
+constexpr int BestQuality = 127; // the qn that asks for every quality there is, 8K and below
 
 // The day of `unixSeconds` in the service's time zone, as YYYY-MM-DD; nothing for no time.
 std::string ServiceDate(std::int64_t unixSeconds)
@@ -54,21 +56,6 @@ std::string Description(const VideoDetails& details, int part)
     if (!details.description.empty() && details.description != "-")
         text += "\n" + details.description;
     return text;
-}
-
-// Peer nodes of the service's delivery network: often slow or unreachable.
-bool IsPeerNode(const std::string& address)
-{
-    const std::string host = HostOf(address);
-    return host.find("mcdn") != std::string::npos || host.find("szbdyd") != std::string::npos;
-}
-
-// The addresses with the peer nodes last, each group in the service's order.
-std::vector<std::string> PeerNodesLast(std::vector<std::string> addresses)
-{
-    std::stable_partition(
-        addresses.begin(), addresses.end(), [](const std::string& a) { return !IsPeerNode(a); });
-    return addresses;
 }
 
 // What a page of comments came to.
@@ -133,23 +120,91 @@ PageDetails DetailsShown(const VideoDetails& details, int part)
         "播放量：" + std::to_string(details.views), Description(details, part)};
 }
 
-// The file's addresses that the answer gives, or the message that says why it gives none.
-void TakeFile(
-    MainSitePlay& played, const CallOutcome& outcome, const VideoDetails& details, const VideoPage& page)
+std::string FirstOf(const std::vector<std::string>& addresses)
 {
-    const std::vector<std::string> addresses = outcome.refusal == Refusal::None
-        ? PeerNodesLast(ReadFileAddresses(outcome.answer.data))
-        : std::vector<std::string>();
-    if (addresses.empty()) {
-        played.page.fileAddress = std::string();
-        Tell(played.page, outcome.refusal == Refusal::None ? UnknownFailure() : outcome.Message());
-        return;
+    return addresses.empty() ? std::string() : addresses.front();
+}
+
+const char* CodecName(VideoCodec codec)
+{
+    switch (codec) {
+    case VideoCodec::Hevc: return "HEVC";
+    case VideoCodec::Av1: return "AV1";
+    case VideoCodec::Avc: break;
     }
-    played.page.fileAddress = addresses.front();
-    played.page.media = {addresses, SiteReferrer, BrowserUserAgent, page.startSeconds};
+    return "AVC";
+}
+
+// Chooses the streams of `play` that `choice` asks for, the player starting at `startSeconds`; a
+// play of one file keeps its file.
+void Choose(LastPlay& play, const StreamChoice& choice, double startSeconds)
+{
+    if (play.streams)
+        if (std::optional<ChosenStreams> chosen = ChooseStreams(*play.streams, choice))
+            play.chosen = std::move(chosen);
+    play.media.startSeconds = startSeconds;
+    if (play.streams && play.chosen) {
+        play.media.addresses = play.chosen->video.addresses;
+        play.media.audioAddresses
+            = play.chosen->audio ? play.chosen->audio->addresses : std::vector<std::string>();
+    }
+}
+
+// The file that the play-address answer's `data` gives for `asked`: its separate streams as
+// `choice` chooses them, else its one file; nothing when it gives no address.
+std::optional<LastPlay> FileIn(const nlohmann::json& data, LastPlay asked, const StreamChoice& choice)
+{
+    asked.streams = ReadDashStreams(data);
+    asked.chosen.reset();
+    Choose(asked, choice, asked.media.startSeconds);
+    if (!asked.chosen) {
+        asked.streams.reset();
+        asked.media.addresses = PeerNodesLast(ReadFileAddresses(data));
+        asked.media.audioAddresses.clear();
+    }
+    if (asked.media.addresses.empty())
+        return std::nullopt;
+    return asked;
+}
+
+// What the page shows of `play`: for one file, or none, no hint, sound or 清晰度 menu, so that
+// nothing of the last video stays.
+FoundPage PageOf(const LastPlay& play, bool signedIn)
+{
+    FoundPage page {.fileAddress = FirstOf(play.media.addresses), .media = play.media};
+    if (!play.streams || !play.chosen) {
+        page.fileHint = std::string();
+        page.audioAddress = std::string();
+        page.qualities = QualityMenu {};
+        return page;
+    }
+    page.fileHint = play.chosen->qualityName + " · " + CodecName(play.chosen->video.codec);
+    page.audioAddress = FirstOf(play.media.audioAddresses);
+    page.qualities = MenuOf(*play.streams, *play.chosen, signedIn);
+    return page;
+}
+
+void ShowFile(FoundPage& page, FoundPage file)
+{
+    page.fileAddress = std::move(file.fileAddress);
+    page.fileHint = std::move(file.fileHint);
+    page.audioAddress = std::move(file.audioAddress);
+    page.qualities = std::move(file.qualities);
+    page.media = std::move(file.media);
+}
+
+// The file that the answer gives, or the message that says why it gives none.
+void TakeFile(MainSitePlay& played, const CallOutcome& outcome, const VideoDetails& details,
+    const VideoPage& page, const StreamChoice& wanted, bool signedIn)
+{
     const bool severalParts = details.parts.size() > 1;
-    played.file = LastPlay {played.page.media, details.bvId, PartOf(details, page).cid, details.title,
-        severalParts ? page.part : 0};
+    const LastPlay asked {{{}, SiteReferrer, BrowserUserAgent, page.startSeconds}, details.bvId,
+        PartOf(details, page).cid, details.title, severalParts ? page.part : 0};
+    played.file
+        = outcome.refusal == Refusal::None ? FileIn(outcome.answer.data, asked, wanted) : std::nullopt;
+    ShowFile(played.page, PageOf(played.file.value_or(LastPlay {}), signedIn));
+    if (!played.file)
+        Tell(played.page, outcome.refusal == Refusal::None ? UnknownFailure() : outcome.Message());
 }
 
 void TakeComments(MainSitePlay& played, const CallOutcome& outcome, const VideoDetails& details)
@@ -165,7 +220,7 @@ void TakeComments(MainSitePlay& played, const CallOutcome& outcome, const VideoD
 
 // The file, the first page of comments and the cover, asked for side by side.
 void AskFileCommentsAndCover(Network& network, Clock& clock, Files& files, MainSiteState& site,
-    const VideoDetails& details, const VideoPage& page, MainSitePlay& played)
+    const VideoDetails& details, const VideoPage& page, const StreamChoice& wanted, MainSitePlay& played)
 {
     const std::uint64_t cid = PartOf(details, page).cid;
     const bool signedIn = site.session.SignedIn();
@@ -173,7 +228,7 @@ void AskFileCommentsAndCover(Network& network, Clock& clock, Files& files, MainS
     std::vector<ApiCall> calls = {
         {FileAddressApi,
             [&](const Identity& identity, std::int64_t now) {
-                return FileAddressRequest(details.bvId, cid, identity, now, signedIn);
+                return FileAddressRequest(details.bvId, cid, identity, now, signedIn, wanted.quality);
             }},
         {ReplyApi, [&](const Identity&, std::int64_t) { return MainSiteCommentRequest(details.avNumber); }},
     };
@@ -183,7 +238,7 @@ void AskFileCommentsAndCover(Network& network, Clock& clock, Files& files, MainS
         calls.push_back({{}, [&cover](const Identity&, std::int64_t) { return cover; }});
     for (const CallOutcome& outcome : AskSideBySide(network, clock, files, site, calls)) {
         if (outcome.call == 0)
-            TakeFile(played, outcome, details, page);
+            TakeFile(played, outcome, details, page, wanted, signedIn);
         else if (outcome.call == 1)
             TakeComments(played, outcome, details);
         else
@@ -198,11 +253,13 @@ std::string VideoDetailsRequest(const VideoPage& page)
     return ViewApi + (page.bvId.empty() ? "?aid=" + std::to_string(page.avNumber) : "?bvid=" + page.bvId);
 }
 
-std::string FileAddressRequest(
-    const std::string& bvId, std::uint64_t cid, const Identity& identity, std::int64_t now, bool signedIn)
+std::string FileAddressRequest(const std::string& bvId, std::uint64_t cid, const Identity& identity,
+    std::int64_t now, bool signedIn, int quality)
 {
-    QueryParameters parameters = {{"bvid", bvId}, {"cid", std::to_string(cid)}, {"qn", "80"}, {"fnval", "1"},
-        {"fnver", "0"}, {"fourk", "0"}, {"platform", "html5"}, {"high_quality", "1"}};
+    // Every stream there is: DASH, HDR, 4K, Dolby's sound and vision, 8K and AV1.
+    QueryParameters parameters = {{"bvid", bvId}, {"cid", std::to_string(cid)},
+        {"qn", std::to_string(quality == 0 ? BestQuality : quality)}, {"fnval", "4048"}, {"fnver", "0"},
+        {"fourk", "1"}};
     // A trial of the higher qualities, for a guest; a signed-in user has them by right.
     if (!signedIn)
         parameters.push_back({"try_look", "1"});
@@ -214,22 +271,37 @@ std::string MainSiteCommentRequest(std::uint64_t avNumber, int page)
     return ReplyApi + "?type=1&pn=" + std::to_string(page) + "&oid=" + std::to_string(avNumber) + "&sort=1";
 }
 
+FoundPage ChooseStreamsOf(LastPlay& play, const StreamChoice& choice, bool signedIn, double startSeconds)
+{
+    Choose(play, choice, startSeconds);
+    return PageOf(play, signedIn);
+}
+
+std::optional<LastPlay> AskFileAgain(Network& network, Clock& clock, const Identity& identity,
+    const Session& session, const LastPlay& before, const StreamChoice& choice)
+{
+    if (before.bvId.empty())
+        return std::nullopt;
+    const std::string url = FileAddressRequest(
+        before.bvId, before.cid, identity, clock.UnixTime(), session.SignedIn(), choice.quality);
+    const ServiceAnswer answer
+        = ReadServiceAnswer(network.HttpGet(WebRequest {url, HeaderFieldsFor(url, identity, session), true}));
+    return answer.Succeeded() ? FileIn(answer.data, before, choice) : std::nullopt;
+}
+
 std::optional<std::string> FreshFileAddress(Network& network, Clock& clock, const Identity& identity,
     const Session& session, const std::string& bvId, std::uint64_t cid)
 {
-    if (bvId.empty())
-        return std::nullopt;
-    const std::string url = FileAddressRequest(bvId, cid, identity, clock.UnixTime(), session.SignedIn());
-    const ServiceAnswer answer
-        = ReadServiceAnswer(network.HttpGet(WebRequest {url, HeaderFieldsFor(url, identity, session), true}));
-    const std::vector<std::string> addresses = PeerNodesLast(ReadFileAddresses(answer.data));
-    if (!answer.Succeeded() || addresses.empty())
-        return std::nullopt;
-    return addresses.front();
+    LastPlay asked;
+    asked.media = {{}, SiteReferrer, BrowserUserAgent};
+    asked.bvId = bvId;
+    asked.cid = cid;
+    const std::optional<LastPlay> fresh = AskFileAgain(network, clock, identity, session, asked, {});
+    return fresh ? std::optional(fresh->media.addresses.front()) : std::nullopt;
 }
 
 MainSitePlay PlayVideoPage(Network& network, Clock& clock, Files& files, MainSiteState& site,
-    const VideoPage& page, const StreamChoice& /*wanted*/)
+    const VideoPage& page, const StreamChoice& wanted)
 {
     MainSitePlay played;
     KnowTheIdentity(network, clock, files, site, false);
@@ -243,7 +315,7 @@ MainSitePlay PlayVideoPage(Network& network, Clock& clock, Files& files, MainSit
         return played;
     }
     played.page.details = DetailsShown(*found.details, page.part);
-    AskFileCommentsAndCover(network, clock, files, site, *found.details, page, played);
+    AskFileCommentsAndCover(network, clock, files, site, *found.details, page, wanted, played);
     return played;
 }
 

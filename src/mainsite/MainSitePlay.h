@@ -13,10 +13,11 @@
 #include <string>
 #include <string_view>
 
-// The requests of a main-site Play, in UTF-8.
+// The requests of a main-site Play, in UTF-8. The file's address is asked for as separate
+// streams, of every quality up to `quality` (0: the best there is).
 std::string VideoDetailsRequest(const VideoPage& page);
 std::string FileAddressRequest(const std::string& bvId, std::uint64_t cid, const Identity& identity,
-    std::int64_t now, bool signedIn = false);
+    std::int64_t now, bool signedIn = false, int quality = 0);
 std::string MainSiteCommentRequest(std::uint64_t avNumber, int page = 1);
 
 // The video file that a Play found, with what every fetch of it must send, and the video and part

@@ -1,6 +1,7 @@
 #include "mainsite/ServiceAnswers.h"
 
 #include "comments/CommentStore.h"
+#include "mainsite/AnswerFields.h"
 #include "mainsite/VideoIds.h"
 
 #include <algorithm>
@@ -9,30 +10,9 @@
 #include <set>
 
 using nlohmann::json;
+using namespace answer_fields;
 
 namespace {
-
-const json* Member(const json& object, const char* name)
-{
-    if (!object.is_object())
-        return nullptr;
-    const auto found = object.find(name);
-    return found == object.end() ? nullptr : &*found;
-}
-
-std::string TextAt(const json& object, const char* name)
-{
-    const json* member = Member(object, name);
-    return member && member->is_string() ? member->get<std::string>() : std::string();
-}
-
-std::optional<std::uint64_t> CountAt(const json& object, const char* name)
-{
-    const json* member = Member(object, name);
-    if (!member || !member->is_number_unsigned())
-        return std::nullopt;
-    return member->get<std::uint64_t>();
-}
 
 // A count that fits a signed number; a larger one reads as the largest.
 std::optional<std::int64_t> SignedCountAt(const json& object, const char* name)
@@ -45,13 +25,6 @@ std::optional<std::int64_t> SignedCountAt(const json& object, const char* name)
 std::int64_t TimeAt(const json& object, const char* name)
 {
     return KnownTime(SignedCountAt(object, name).value_or(0));
-}
-
-const json& ObjectAt(const json& object, const char* name)
-{
-    static const json none = json::object();
-    const json* member = Member(object, name);
-    return member && member->is_object() ? *member : none;
 }
 
 // The file name of an address, without its extension.

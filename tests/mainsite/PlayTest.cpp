@@ -233,10 +233,43 @@ TEST(MainSitePlay, AsksForTheDetailsFirstThenForTheFileTheCommentsAndTheCoverSid
         = MixinKey("7cd084941338484aae1ad9425b84077c", "4932caff0ff746eab6f01bf08b70ac45");
     EXPECT_EQ(site.Urls()[3],
         FileApi + "?"
-            + SignedQuery(
-                {{"bvid", "BV117411r7R1"}, {"cid", "146044693"}, {"qn", "80"}, {"fnval", "1"}, {"fnver", "0"},
-                    {"fourk", "0"}, {"platform", "html5"}, {"high_quality", "1"}, {"try_look", "1"}},
+            + SignedQuery({{"bvid", "BV117411r7R1"}, {"cid", "146044693"}, {"qn", "127"}, {"fnval", "4048"},
+                              {"fnver", "0"}, {"fourk", "1"}, {"try_look", "1"}},
                 mixin, site.host.UnixTime()));
+}
+
+TEST(FileAddressRequest, AsksForEveryStreamUpToTheQualityWantedAndForATrialOnlySignedOut)
+{
+    Identity identity;
+    identity.imageKey = "7cd084941338484aae1ad9425b84077c";
+    identity.subKey = "4932caff0ff746eab6f01bf08b70ac45";
+    const std::string mixin = MixinKey(identity.imageKey, identity.subKey);
+    struct Case {
+        bool signedIn;
+        int quality;
+        QueryParameters parameters;
+    };
+    for (const Case& c : {
+             Case {false, 0,
+                 {{"bvid", "BV1rp4y1e745"}, {"cid", "244954665"}, {"qn", "127"}, {"fnval", "4048"},
+                     {"fnver", "0"}, {"fourk", "1"}, {"try_look", "1"}}},
+             Case {true, 0,
+                 {{"bvid", "BV1rp4y1e745"}, {"cid", "244954665"}, {"qn", "127"}, {"fnval", "4048"},
+                     {"fnver", "0"}, {"fourk", "1"}}},
+             Case {true, 64,
+                 {{"bvid", "BV1rp4y1e745"}, {"cid", "244954665"}, {"qn", "64"}, {"fnval", "4048"},
+                     {"fnver", "0"}, {"fourk", "1"}}},
+             Case {false, 16,
+                 {{"bvid", "BV1rp4y1e745"}, {"cid", "244954665"}, {"qn", "16"}, {"fnval", "4048"},
+                     {"fnver", "0"}, {"fourk", "1"}, {"try_look", "1"}}},
+         }) {
+        SCOPED_TRACE(testing::Message() << c.signedIn << " " << c.quality);
+        const std::string request
+            = FileAddressRequest("BV1rp4y1e745", 244954665, identity, 1700000000, c.signedIn, c.quality);
+        EXPECT_EQ(request, FileApi + "?" + SignedQuery(c.parameters, mixin, 1700000000));
+        EXPECT_THAT(request, Not(HasSubstr("platform=")));
+        EXPECT_THAT(request, Not(HasSubstr("high_quality")));
+    }
 }
 
 TEST(MainSitePlay, AnAvPageIsAskedForByItsNumber)
