@@ -20,6 +20,10 @@ const EventRoutes& WindowEventRoutes()
         .accountCheckWanted = {Account, false},
         .signInWanted = {Window, true},
         .signOutWanted = {Account, true},
+        .qualityChosen = {Play, true},
+        .mediaExpired = {Play, true},
+        .copyAudioClicked = {Window, true},
+        .saveAudioWanted = {Window, true},
     };
     return routes;
 }

@@ -33,6 +33,10 @@ struct EventRoutes {
     EventRoute accountCheckWanted;
     EventRoute signInWanted;
     EventRoute signOutWanted;
+    EventRoute qualityChosen;
+    EventRoute mediaExpired;
+    EventRoute copyAudioClicked;
+    EventRoute saveAudioWanted;
 };
 
 // Calls `each(handler, route)` for each event of `events` with its route.
@@ -51,4 +55,8 @@ template <class Each> void ForEachEvent(WindowEvents& events, const EventRoutes&
     each(events.accountCheckWanted, routes.accountCheckWanted);
     each(events.signInWanted, routes.signInWanted);
     each(events.signOutWanted, routes.signOutWanted);
+    each(events.qualityChosen, routes.qualityChosen);
+    each(events.mediaExpired, routes.mediaExpired);
+    each(events.copyAudioClicked, routes.copyAudioClicked);
+    each(events.saveAudioWanted, routes.saveAudioWanted);
 }

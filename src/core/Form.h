@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Control.h"
+#include "core/Streams.h"
 #include "core/Text.h"
 
 #include <functional>
@@ -85,4 +86,13 @@ struct WindowEvents {
     std::function<void()> signInWanted = {};
     // 退出登录 in the account's menu, beside the window.
     std::function<void()> signOutWanted = {};
+    // An entry of the 清晰度 menu chosen: what plays, with that entry changed.
+    std::function<void(StreamChoice)> qualityChosen = {};
+    // The media that played ended with an error (its addresses expired), `seconds` into it; once
+    // for each media.
+    std::function<void(double seconds)> mediaExpired = {};
+    // 复制音频地址 in 下载地址框's menu.
+    std::function<void()> copyAudioClicked = {};
+    // 保存音频… in a menu or on the player's bar.
+    std::function<void()> saveAudioWanted = {};
 };

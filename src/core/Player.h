@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Control.h"
+#include "core/Streams.h"
 #include "core/Web.h"
 
 #include <string>
@@ -17,4 +18,9 @@ public:
     // Opens the first of the media's addresses that opens, sending its header fields with every
     // request, and starts playing it at its start; no addresses give no media.
     virtual void WritePlayerMedia(Control player, const MediaRequest& media) = 0;
+    // The 清晰度 menu of what plays, on the player's bar and in its picture's menu, and the
+    // quality's name on the bar; a menu without qualities hides all three.
+    virtual void ShowQualities(Control player, const QualityMenu& menu) = 0;
+    // Seconds into the media that plays; 0 without media. Returns once read.
+    virtual double ReadPlayerPosition(Control player) = 0;
 };

@@ -34,6 +34,9 @@ public:
     virtual Utf8 ReadEditText(Control box) = 0;
     virtual void WriteEditText(Control box, const Utf8& text) = 0;
     virtual void WriteLabelCaption(Control label, const Utf8& caption) = 0;
+    // The control's tooltip and what a screen reader says of it besides its name, plain text;
+    // the empty text removes both.
+    virtual void WriteHint(Control control, const Utf8& hint) = 0;
 
     // The picture box shows the image held in `bytes`; empty bytes leave it without a picture.
     virtual void WritePicture(Control picture, const Bytes& bytes) = 0;
@@ -77,4 +80,7 @@ public:
     virtual void StartSignIn(SignInTask task) = 0;
     // The account link at the window's top right.
     virtual void ShowAccount(const AccountView& view) = 0;
+    // Whether the video has a sound stream of its own to copy or save: enables 复制音频地址 in
+    // 下载地址框's menu and 保存音频… wherever 保存视频… is offered.
+    virtual void OfferAudio(bool offered) = 0;
 };

@@ -153,7 +153,7 @@ MainWindow::MainWindow(const WindowForm& form, const NetworkOverrides& overrides
     for (const Control box : {Control::地址框, Control::下载地址框})
         if (QWidget* edit = ControlWidget(box))
             edit->setAcceptDrops(false);
-    BuildSaveVideo();
+    BuildSaves();
     BuildAccountLink();
 }
 
@@ -170,46 +170,64 @@ void MainWindow::BuildAccountLink()
     account_->PlaceIn({left, top, cover->geometry().right() + 1 - left, caption->height() + 4});
 }
 
-void MainWindow::BuildSaveVideo()
+void MainWindow::BuildSaves()
 {
     saveVideo_ = new QAction(QString::fromUtf8("保存视频…"), this);
     saveVideo_->setToolTip(QString::fromUtf8("保存视频"));
     saveVideo_->setShortcut(QKeySequence::Save);
     saveVideo_->setShortcutContext(Qt::WindowShortcut);
-    saveVideo_->setEnabled(false);
     addAction(saveVideo_);
+    saveAudio_ = new QAction(QString::fromUtf8("保存音频…"), this);
+    saveAudio_->setToolTip(QString::fromUtf8("保存音频"));
+    copyAudio_ = new QAction(QString::fromUtf8("复制音频地址"), this);
+    EnableSaves();
     auto* box = ControlAs<QPlainTextEdit>(Control::下载地址框);
     if (box == nullptr)
         return;
-    connect(box, &QPlainTextEdit::textChanged, this, [this] { EnableSaveVideo(); });
+    connect(box, &QPlainTextEdit::textChanged, this, [this] { EnableSaves(); });
     box->setContextMenuPolicy(Qt::CustomContextMenu);
-    // The box's own entries are made anew at each showing, and so is the save's: a screen reader
+    // The box's own entries are made anew at each showing, and so are ours: a screen reader
     // finds the entries of a menu that has gone only the first time, if the menu offered an
     // action that lives on.
     connect(box, &QWidget::customContextMenuRequested, this, [this, box](const QPoint& at) {
         std::unique_ptr<QMenu> menu(box->createStandardContextMenu(at));
         menu->addSeparator();
-        QAction* save = menu->addAction(saveVideo_->text(), saveVideo_, &QAction::trigger);
-        save->setEnabled(saveVideo_->isEnabled());
+        for (QAction* action : {copyAudio_, saveVideo_, saveAudio_}) {
+            QAction* entry = menu->addAction(action->text(), action, &QAction::trigger);
+            entry->setEnabled(action->isEnabled());
+        }
         menu->exec(box->mapToGlobal(at));
     });
-    if (auto* player = ControlAs<MediaPlayer>(Control::播放器))
+    if (auto* player = ControlAs<MediaPlayer>(Control::播放器)) {
         player->OfferAction(saveVideo_, QStyle::SP_DialogSaveButton);
+        player->OfferAction(saveAudio_, QStyle::SP_DriveCDIcon);
+    }
 }
 
-void MainWindow::EnableSaveVideo()
+void MainWindow::EnableSaves()
 {
+    const auto dropped = [this](const EventRoute EventRoutes::*route) {
+        return busy_ && routes_ && (*routes_.*route).droppedWhileBusy;
+    };
     const auto* box = ControlAs<QPlainTextEdit>(Control::下载地址框);
     const QString address = box ? box->toPlainText() : QString();
-    const bool dropped = busy_ && routes_ && routes_->saveVideoWanted.droppedWhileBusy;
-    saveVideo_->setEnabled(!dropped && (address.startsWith("https://") || address.startsWith("http://")));
+    saveVideo_->setEnabled(!dropped(&EventRoutes::saveVideoWanted)
+        && (address.startsWith("https://") || address.startsWith("http://")));
+    saveAudio_->setEnabled(audioOffered_ && !dropped(&EventRoutes::saveAudioWanted));
+    copyAudio_->setEnabled(audioOffered_ && !dropped(&EventRoutes::copyAudioClicked));
+}
+
+void MainWindow::OfferAudio(bool offered)
+{
+    audioOffered_ = offered;
+    EnableSaves();
 }
 
 void MainWindow::SetBusy(bool busy)
 {
     busy_ = busy;
     inputGuard_.SetOn(busy);
-    EnableSaveVideo();
+    EnableSaves();
 }
 
 template <class... Arguments>
@@ -303,7 +321,7 @@ void MainWindow::Bind(const WindowEvents& events, const EventRoutes& routes)
     events_ = events;
     ForEachEvent(events_, routes,
         [this](auto& handler, const EventRoute& route) { handler = Wish(std::move(handler), route); });
-    EnableSaveVideo();
+    EnableSaves();
     if (auto* play = ControlAs<QPushButton>(Control::播放); play && events_.playClicked)
         bound_.push_back(connect(play, &QPushButton::clicked, this, [this] { AskForPlay(); }));
     if (auto* address = ControlAs<QLineEdit>(Control::地址框); address && events_.playClicked)
@@ -320,6 +338,16 @@ void MainWindow::Bind(const WindowEvents& events, const EventRoutes& routes)
     if (events_.saveVideoWanted)
         bound_.push_back(
             connect(saveVideo_, &QAction::triggered, this, [this] { events_.saveVideoWanted(); }));
+    if (events_.saveAudioWanted)
+        bound_.push_back(
+            connect(saveAudio_, &QAction::triggered, this, [this] { events_.saveAudioWanted(); }));
+    if (events_.copyAudioClicked)
+        bound_.push_back(
+            connect(copyAudio_, &QAction::triggered, this, [this] { events_.copyAudioClicked(); }));
+    if (auto* player = ControlAs<MediaPlayer>(Control::播放器)) {
+        player->OnQualityChosen(events_.qualityChosen);
+        player->OnMediaExpired(events_.mediaExpired);
+    }
     account_->OnSignInWanted(events_.signInWanted);
     account_->OnSignOutWanted(events_.signOutWanted);
 }
@@ -346,6 +374,10 @@ void MainWindow::Unbind()
         list->OnEndReached(nullptr);
         list->OnCopyWanted(nullptr);
         list->OnExportWanted(nullptr);
+    }
+    if (auto* player = ControlAs<MediaPlayer>(Control::播放器)) {
+        player->OnQualityChosen(nullptr);
+        player->OnMediaExpired(nullptr);
     }
     account_->OnSignInWanted(nullptr);
     account_->OnSignOutWanted(nullptr);

@@ -52,6 +52,8 @@ public:
     // disabled, and no such wish of a shortcut, a menu, a screen reader or the player's bar
     // reaches a handler, which would meet that work halfway.
     void SetBusy(bool busy);
+    // Enables 复制音频地址 and 保存音频…: the video has a sound stream of its own.
+    void OfferAudio(bool offered);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -73,7 +75,8 @@ private:
     template <class... Arguments>
     std::function<void(Arguments...)> Wish(
         std::function<void(Arguments...)> handler, const EventRoute& route);
-    void EnableSaveVideo();
+    // Enables the actions of 下载地址框 and the player's bar for what the window holds.
+    void EnableSaves();
     void BindCommentList(CommentList& list);
     // The player alone on the whole screen, or back at its place in the window.
     void SetPlayerFullScreen(bool fullScreen);
@@ -85,7 +88,12 @@ private:
     // 保存视频…: Ctrl+S, in the menus of the download box and the player's picture, and on the
     // player's bar; enabled while the download box holds an http or https address.
     QAction* saveVideo_ = nullptr;
-    void BuildSaveVideo();
+    // 保存音频… beside 保存视频… and 复制音频地址 in the download box's menu, enabled while the
+    // video has a sound stream of its own.
+    QAction* saveAudio_ = nullptr;
+    QAction* copyAudio_ = nullptr;
+    bool audioOffered_ = false;
+    void BuildSaves();
     std::optional<EventRoutes> routes_;
     std::function<bool()> mayClose_;
     // At the top right, in the room right of the cover's caption; no control of the form moves.

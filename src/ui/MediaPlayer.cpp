@@ -7,6 +7,7 @@
 #include <mpv/client.h>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -19,6 +20,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 
@@ -170,6 +172,26 @@ QToolButton* MakeButton(QWidget* parent, QStyle::StandardPixmap icon, const QStr
     return button;
 }
 
+QString CodecEntryText(VideoCodec codec)
+{
+    switch (codec) {
+    case VideoCodec::Avc: return QStringLiteral("AVC");
+    case VideoCodec::Hevc: return QString::fromUtf8("HEVC（文件更小）");
+    case VideoCodec::Av1: return QString::fromUtf8("AV1（文件更小）");
+    }
+    return {};
+}
+
+// A checkable entry of one of the 清晰度 menu's exclusive groups.
+QAction* AddChoice(QMenu& menu, QActionGroup& group, const QString& text, bool checked)
+{
+    QAction* entry = menu.addAction(text);
+    entry->setCheckable(true);
+    entry->setChecked(checked);
+    group.addAction(entry);
+    return entry;
+}
+
 } // namespace
 
 MediaPlayer::MediaPlayer(QWidget* parent, const PlayerOptions& options, const NetworkOverrides& overrides)
@@ -212,7 +234,18 @@ void MediaPlayer::BuildControlBar()
     volume_->setValue(50);
     volume_->setFixedWidth(60);
 
-    for (QWidget* part : std::initializer_list<QWidget*> {playPause_, stop_, seek_, time_, mute_, volume_})
+    qualityName_ = new QLabel(controlBar_);
+    qualityName_->setAccessibleDescription(QString::fromUtf8("当前清晰度"));
+    qualities_ = new QMenu(QString::fromUtf8("清晰度"), this);
+    qualities_->setToolTipsVisible(true);
+    qualityButton_ = NamedPart(new QToolButton(controlBar_), QString::fromUtf8("清晰度"));
+    qualityButton_->setText(QString::fromUtf8("清晰度"));
+    qualityButton_->setMenu(qualities_);
+    qualityButton_->setPopupMode(QToolButton::InstantPopup);
+    qualityButton_->setAutoRaise(true);
+
+    for (QWidget* part : std::initializer_list<QWidget*> {
+             playPause_, stop_, seek_, time_, qualityName_, qualityButton_, mute_, volume_})
         row->addWidget(part);
     row->setStretchFactor(seek_, 1);
 
@@ -227,6 +260,15 @@ void MediaPlayer::BuildControlBar()
         const std::string value = std::to_string(level);
         Command({"set", "volume", value.c_str()});
     });
+
+    // One menu, kept: a screen reader finds the entries of a menu made anew at each showing
+    // only the first time.
+    pictureMenu_ = new QMenu(picture_);
+    pictureMenu_->addMenu(qualities_);
+    picture_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(picture_, &QWidget::customContextMenuRequested, pictureMenu_,
+        [this](const QPoint& at) { pictureMenu_->exec(picture_->mapToGlobal(at)); });
+    ShowQualities({});
 }
 
 void MediaPlayer::resizeEvent(QResizeEvent* event)
@@ -267,14 +309,76 @@ void MediaPlayer::OfferAction(QAction* action, QStyle::StandardPixmap icon)
     auto* button = NamedPart(new QToolButton(controlBar_), action->toolTip());
     button->setDefaultAction(action);
     button->setAutoRaise(true);
-    static_cast<QHBoxLayout*>(controlBar_->layout())->insertWidget(2, button);
-    // One menu, kept: a screen reader finds the entries of a menu made anew at each showing
-    // only the first time, as the action lives on.
-    auto* menu = new QMenu(picture_);
-    menu->addAction(action);
-    picture_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(picture_, &QWidget::customContextMenuRequested, menu,
-        [this, menu](const QPoint& at) { menu->exec(picture_->mapToGlobal(at)); });
+    auto* row = static_cast<QHBoxLayout*>(controlBar_->layout());
+    row->insertWidget(row->indexOf(seek_), button);
+    pictureMenu_->insertAction(qualities_->menuAction(), action);
+}
+
+void MediaPlayer::ShowQualities(const QualityMenu& menu)
+{
+    const bool shown = !menu.qualities.empty();
+    qualityButton_->setVisible(shown);
+    qualityName_->setVisible(shown);
+    qualities_->menuAction()->setVisible(shown);
+    qualityName_->setText(QString::fromStdString(menu.currentName));
+    qualityName_->setAccessibleName(qualityName_->text());
+    BuildQualityMenu(menu);
+}
+
+void MediaPlayer::BuildQualityMenu(const QualityMenu& menu)
+{
+    qualities_->clear();
+    for (QActionGroup* group : qualities_->findChildren<QActionGroup*>(Qt::FindDirectChildrenOnly))
+        delete group;
+    const auto choose = [this, current = menu.current](auto change) {
+        return [this, current, change] {
+            StreamChoice choice = current;
+            change(choice);
+            if (qualityChosen_)
+                qualityChosen_(choice);
+        };
+    };
+
+    auto* qualities = new QActionGroup(qualities_);
+    for (const QualityEntry& quality : menu.qualities) {
+        QString text = QString::fromStdString(quality.name);
+        if (!quality.unavailable.empty())
+            text += QString::fromUtf8("（%1）").arg(QString::fromStdString(quality.unavailable));
+        QAction* entry = AddChoice(*qualities_, *qualities, text, quality.quality == menu.current.quality);
+        entry->setEnabled(quality.unavailable.empty());
+        entry->setToolTip(QString::fromStdString(quality.unavailable));
+        connect(entry, &QAction::triggered, this,
+            choose([quality = quality.quality](StreamChoice& choice) { choice.quality = quality; }));
+    }
+
+    if (!menu.audio.empty())
+        qualities_->addSection(QString::fromUtf8("音质"));
+    auto* sounds = new QActionGroup(qualities_);
+    for (const AudioEntry& sound : menu.audio) {
+        QAction* entry = AddChoice(
+            *qualities_, *sounds, QString::fromStdString(sound.name), sound.id == menu.current.audio);
+        connect(entry, &QAction::triggered, this,
+            choose([id = sound.id](StreamChoice& choice) { choice.audio = id; }));
+    }
+
+    qualities_->addSection(QString::fromUtf8("编码"));
+    auto* codecs = new QActionGroup(qualities_);
+    for (const VideoCodec codec : {VideoCodec::Avc, VideoCodec::Hevc, VideoCodec::Av1}) {
+        QAction* entry = AddChoice(*qualities_, *codecs, CodecEntryText(codec), codec == menu.current.codec);
+        entry->setEnabled(std::ranges::find(menu.codecs, codec) != menu.codecs.end());
+        connect(entry, &QAction::triggered, this,
+            choose([codec](StreamChoice& choice) { choice.codec = codec; }));
+    }
+}
+
+void MediaPlayer::OnMediaExpired(std::function<void(double seconds)> handler)
+{
+    mediaExpired_ = std::move(handler);
+}
+
+void MediaPlayer::OnQualityChosen(std::function<void(StreamChoice)> handler)
+{
+    qualityChosen_ = std::move(handler);
 }
 
 void MediaPlayer::OnFullScreenWanted(std::function<void(bool fullScreen)> handler)
@@ -300,7 +404,19 @@ void MediaPlayer::Open(const MediaRequest& media)
 {
     candidates_ = media;
     nextCandidate_ = 0;
+    expiryTold_ = false;
     OpenNextCandidate();
+}
+
+void MediaPlayer::MediaFailed()
+{
+    if (!started_) {
+        if (nextCandidate_ < candidates_.addresses.size())
+            OpenNextCandidate();
+        return;
+    }
+    if (!std::exchange(expiryTold_, true) && mediaExpired_)
+        mediaExpired_(reached_);
 }
 
 void MediaPlayer::OpenNextCandidate()
@@ -310,6 +426,8 @@ void MediaPlayer::OpenNextCandidate()
         if (!IsWebAddress(QString::fromStdString(address)))
             continue;
         const std::string options = FileOptions(candidates_, address);
+        started_ = false;
+        reached_ = 0;
         Command({"loadfile", address.c_str(), "replace", options.c_str()});
         Command({"set", "pause", "no"});
         return;
@@ -327,6 +445,9 @@ void MediaPlayer::Open(const QString& url)
         return;
     }
     const QByteArray address = url.toUtf8();
+    started_ = false;
+    reached_ = 0;
+    expiryTold_ = false;
     Command({"loadfile", address.constData(), "replace"});
     Command({"set", "pause", "no"});
 }
@@ -354,10 +475,11 @@ void MediaPlayer::HandleEvents()
         if (event->event_id == MPV_EVENT_NONE)
             break;
         TraceProblem(*event);
+        if (event->event_id == MPV_EVENT_PLAYBACK_RESTART)
+            started_ = true;
         if (event->event_id == MPV_EVENT_END_FILE
-            && static_cast<const mpv_event_end_file*>(event->data)->reason == MPV_END_FILE_REASON_ERROR
-            && nextCandidate_ < candidates_.addresses.size())
-            OpenNextCandidate();
+            && static_cast<const mpv_event_end_file*>(event->data)->reason == MPV_END_FILE_REASON_ERROR)
+            MediaFailed();
         if (event->event_id != MPV_EVENT_PROPERTY_CHANGE)
             continue;
         const auto* property = static_cast<const mpv_event_property*>(event->data);
@@ -367,7 +489,11 @@ void MediaPlayer::HandleEvents()
         const bool flag
             = hasValue && property->format == MPV_FORMAT_FLAG && *static_cast<int*>(property->data) != 0;
         switch (event->reply_userdata) {
-        case Position: ShowPosition(number); break;
+        case ObservedProperty::Position:
+            if (hasValue)
+                reached_ = number;
+            ShowPosition(number);
+            break;
         case Duration: ShowDuration(number); break;
         case Paused:
             paused_ = flag;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/NetworkOverrides.h"
+#include "core/Streams.h"
 #include "core/Web.h"
 
 #include <QStyle>
@@ -13,6 +14,7 @@
 
 class QAction;
 class QLabel;
+class QMenu;
 class QSlider;
 class QToolButton;
 struct mpv_handle;
@@ -44,8 +46,20 @@ public:
     void Close();
 
     // Offers `action` on the control bar, as a button named by its tooltip, and in the menu of
-    // the picture, where nothing else offers it.
+    // the picture, after the actions offered before it.
     void OfferAction(QAction* action, QStyle::StandardPixmap icon);
+
+    // The 清晰度 menu, on the control bar and in the picture's menu, and the name of what plays
+    // beside it; a menu without qualities hides them.
+    void ShowQualities(const QualityMenu& menu);
+    // Where an entry chosen in the 清晰度 menu goes: what plays, with that entry changed.
+    void OnQualityChosen(std::function<void(StreamChoice)> handler);
+    // Where a media that had started playing and then ended with an error goes (its address
+    // expired, say), once for each media, with the seconds it had reached; a media that never
+    // started gives way to its next address instead.
+    void OnMediaExpired(std::function<void(double seconds)> handler);
+    // Seconds into the media; 0 without media.
+    double Position() const { return position_; }
 
     // An mpv property as text, such as "idle-active" or "playlist/0/filename"; empty when unset.
     QString Property(const char* name) const;
@@ -71,6 +85,8 @@ private:
     void ShowPlayState();
     void Command(std::initializer_list<const char*> arguments);
     void OpenNextCandidate();
+    void BuildQualityMenu(const QualityMenu& menu);
+    void MediaFailed();
 
     mpv_handle* mpv_;
     QWidget* picture_;
@@ -81,6 +97,11 @@ private:
     QLabel* time_;
     QToolButton* mute_;
     QSlider* volume_;
+    QToolButton* qualityButton_;
+    QLabel* qualityName_;
+    QMenu* qualities_;
+    // The picture's menu: the actions offered, then the 清晰度 menu.
+    QMenu* pictureMenu_;
     double position_ = 0;
     double duration_ = 0;
     bool paused_ = false;
@@ -89,5 +110,12 @@ private:
     // The media being opened and the next of its addresses to try when one fails to open.
     MediaRequest candidates_;
     std::size_t nextCandidate_ = 0;
+    // Whether the media being played has started playing, and whether its expiry was told.
+    bool started_ = false;
+    bool expiryTold_ = false;
+    // The last position the media reported, kept once it reports none (as it ends).
+    double reached_ = 0;
     std::function<void(bool)> fullScreenWanted_;
+    std::function<void(StreamChoice)> qualityChosen_;
+    std::function<void(double)> mediaExpired_;
 };

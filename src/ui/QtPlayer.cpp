@@ -33,3 +33,19 @@ void QtPlayer::WritePlayerUrl(Control player, const std::string& url)
             media->Open(QStringFromUtf8(url));
     });
 }
+
+void QtPlayer::ShowQualities(Control player, const QualityMenu& menu)
+{
+    thread_.Later([=, this] {
+        if (auto* media = window_.ControlAs<MediaPlayer>(player))
+            media->ShowQualities(menu);
+    });
+}
+
+double QtPlayer::ReadPlayerPosition(Control player)
+{
+    return thread_.Now([=, this] {
+        const auto* media = window_.ControlAs<MediaPlayer>(player);
+        return media ? media->Position() : 0.0;
+    });
+}

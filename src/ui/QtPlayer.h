@@ -14,6 +14,8 @@ public:
     void ClosePlayer(Control player) override;
     void WritePlayerUrl(Control player, const std::string& url) override;
     void WritePlayerMedia(Control player, const MediaRequest& media) override;
+    void ShowQualities(Control player, const QualityMenu& menu) override;
+    double ReadPlayerPosition(Control player) override;
 
 private:
     MainWindow& window_;

@@ -120,6 +120,17 @@ void QtWindow::WriteLabelCaption(Control label, const Utf8& caption)
     WriteWindowLabelCaption(label, QString::fromStdString(caption.bytes));
 }
 
+void QtWindow::WriteHint(Control control, const Utf8& hint)
+{
+    const QString text = QString::fromStdString(hint.bytes);
+    thread_.Later([=, this] {
+        if (QWidget* widget = window_.ControlWidget(control)) {
+            widget->setToolTip(text.isEmpty() ? QString() : PlainToolTip(text));
+            widget->setAccessibleDescription(text);
+        }
+    });
+}
+
 void QtWindow::WriteWindowLabelCaption(Control label, const QString& caption)
 {
     thread_.Later([=, this] {
@@ -345,4 +356,9 @@ bool QtWindow::SetClipboardTo(const QString& wanted)
         clipboard->setText(wanted);
         return clipboard->text() == wanted;
     });
+}
+
+void QtWindow::OfferAudio(bool offered)
+{
+    thread_.Later([=, this] { window_.OfferAudio(offered); });
 }

@@ -33,6 +33,7 @@ public:
     Utf8 ReadEditText(Control box) override;
     void WriteEditText(Control box, const Utf8& text) override;
     void WriteLabelCaption(Control label, const Utf8& caption) override;
+    void WriteHint(Control control, const Utf8& hint) override;
     void WritePicture(Control picture, const Bytes& bytes) override;
     Bytes ReadPicture(Control picture) override;
     void RemoveAllRows(Control list) override;
@@ -50,6 +51,7 @@ public:
     bool SetClipboardText(const Utf8& text) override;
     void StartSignIn(SignInTask task) override;
     void ShowAccount(const AccountView& view) override;
+    void OfferAudio(bool offered) override;
 
 private:
     // The text operations on text as the window holds it.

@@ -225,8 +225,9 @@ TEST(EverydayUse, ThePlayersBarHasChineseNames)
             barNames << part->toolTip() + "/" + part->accessibleName();
     barNames.sort();
     EXPECT_EQ(barNames,
-        (QStringList {QString::fromUtf8("保存视频/保存视频"), QString::fromUtf8("停止/停止"),
-            QString::fromUtf8("播放/暂停/播放/暂停"), QString::fromUtf8("播放进度/播放进度"),
+        (QStringList {QString::fromUtf8("保存视频/保存视频"), QString::fromUtf8("保存音频/保存音频"),
+            QString::fromUtf8("停止/停止"), QString::fromUtf8("播放/暂停/播放/暂停"),
+            QString::fromUtf8("播放进度/播放进度"), QString::fromUtf8("清晰度/清晰度"),
             QString::fromUtf8("静音/静音"), QString::fromUtf8("音量/音量")}));
 }
 
@@ -240,9 +241,11 @@ TEST(EverydayUse, TheWindowOpensWithEveryPartWholeOnIt)
     std::vector<QWidget*> parts {&program.window->Account()};
     for (int control = 0; control < static_cast<int>(Control::通用对话框); ++control)
         parts.push_back(program.window->ControlWidget(static_cast<Control>(control)));
+    // The 清晰度 button shows once a video of separate streams plays.
     for (QWidget* part :
         program.window->ControlAs<MediaPlayer>(Control::播放器)->findChildren<QToolButton*>())
-        parts.push_back(part);
+        if (part->accessibleName() != QString::fromUtf8("清晰度"))
+            parts.push_back(part);
     for (QWidget* part : parts) {
         EXPECT_TRUE(part->isVisible()) << part->objectName().toStdString();
         EXPECT_TRUE(window.contains(QRect(part->mapTo(program.window, QPoint(0, 0)), part->size())))

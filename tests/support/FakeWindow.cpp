@@ -17,6 +17,12 @@ std::string FakeWindow::Caption(Control label) const
     return found == captions_.end() ? std::string() : found->second;
 }
 
+std::string FakeWindow::Hint(Control control) const
+{
+    const auto found = hints_.find(control);
+    return found == hints_.end() ? std::string() : found->second;
+}
+
 std::optional<Bytes> FakeWindow::PictureOf(Control picture) const
 {
     const auto found = pictures_.find(picture);

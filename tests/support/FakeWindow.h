@@ -40,6 +40,10 @@ public:
     const std::string& ListStatus() const { return listStatus_; }
     std::string EditText(Control box) const;
     std::string Caption(Control label) const;
+    // The control's hint as last written; empty when none.
+    std::string Hint(Control control) const;
+    // Each OfferAudio, in order.
+    const std::vector<bool>& AudioOffers() const { return audioOffers_; }
     std::optional<Bytes> PictureOf(Control picture) const;
     const std::vector<std::vector<std::string>>& Rows() const { return rows_; }
     const std::map<int, std::string>& RowDetails() const { return rowDetails_; }
@@ -54,6 +58,7 @@ public:
     Utf8 ReadEditText(Control box) override;
     void WriteEditText(Control box, const Utf8& text) override;
     void WriteLabelCaption(Control label, const Utf8& caption) override;
+    void WriteHint(Control control, const Utf8& hint) override { hints_[control] = hint.bytes; }
     void WritePicture(Control picture, const Bytes& bytes) override;
     Bytes ReadPicture(Control picture) override;
     void RemoveAllRows(Control list) override;
@@ -71,10 +76,13 @@ public:
     bool SetClipboardText(const Utf8& text) override;
     void StartSignIn(SignInTask task) override { signIns_.push_back(std::move(task)); }
     void ShowAccount(const AccountView& view) override { accountViews_.push_back(view); }
+    void OfferAudio(bool offered) override { audioOffers_.push_back(offered); }
 
 private:
     std::map<Control, std::string> editTexts_;
     std::map<Control, std::string> captions_;
+    std::map<Control, std::string> hints_;
+    std::vector<bool> audioOffers_;
     std::map<Control, Bytes> pictures_;
     std::vector<int> selectedRows_;
     std::optional<std::filesystem::path> dialogAnswer_;
