@@ -52,12 +52,20 @@ void OnMainWindowDestroying(Host& host)
 
 namespace {
 
+// The window emptied at the start of a Play of either section, and nothing kept of the file that it
+// showed.
+void EmptyWindow(Host& host, GlobalState& state)
+{
+    EmptyPage(host, host, state.comments);
+    state.shownFile.reset();
+}
+
 // The address box cannot change while a Play runs (the window takes no input meanwhile), so the
 // address read at the press is the one each step reads; reading it again would make each step
 // wait for the window's thread.
 void PlayShortVideo(Host& host, GlobalState& state, const std::string& address)
 {
-    EmptyPage(host, host, state.comments);
+    EmptyWindow(host, state);
     const FoundPage video = LookUpShortVideo(host, address);
     ShowPage(host, host, state.comments, video);
     if (video.fileAddress)
@@ -67,7 +75,7 @@ void PlayShortVideo(Host& host, GlobalState& state, const std::string& address)
 }
 
 // The video before stops once the address is known to name a video, before its details are
-// asked for.
+// asked for. Among separate streams it plays the choice that the 清晰度 menu last made.
 void PlayMainSiteVideo(Host& host, GlobalState& state, const PastedAddress& pasted)
 {
     MainSiteState& site = state.mainSite;
@@ -76,11 +84,27 @@ void PlayMainSiteVideo(Host& host, GlobalState& state, const PastedAddress& past
         ShowPage(host, host, state.comments, {.message = reached.message});
         return;
     }
-    EmptyPage(host, host, state.comments);
-    const MainSitePlay played = PlayVideoPage(host, host, host, site, *reached.page);
-    if (played.file)
+    EmptyWindow(host, state);
+    const MainSitePlay played = PlayVideoPage(host, host, host, site, *reached.page, host.KeptStreamChoice());
+    if (played.file) {
         state.mainSiteFile = played.file;
+        state.shownFile = ShownFile {.audioAddress = played.page.audioAddress.value_or(std::string())};
+    }
     ShowPage(host, host, state.comments, played.page);
+}
+
+// The file that plays, shown and reopened at `startSeconds` with the streams that `choice` chooses.
+void ReopenFile(Host& host, GlobalState& state, const StreamChoice& choice, double startSeconds)
+{
+    const FoundPage page
+        = ChooseStreamsOf(*state.mainSiteFile, choice, state.mainSite.session.SignedIn(), startSeconds);
+    state.shownFile->audioAddress = page.audioAddress.value_or(std::string());
+    ShowPage(host, host, state.comments, page);
+}
+
+bool SameAddresses(const MediaRequest& one, const MediaRequest& other)
+{
+    return one.addresses == other.addresses && one.audioAddresses == other.audioAddresses;
 }
 
 } // namespace
@@ -121,6 +145,43 @@ void OnSaveVideoWanted(Host& host, GlobalState& state)
         video.naming.videoId = VideoIdOf(host.ReadEditText(Control::地址框).bytes);
     }
     SaveVideo(host, host, host, host, host, host, video);
+}
+
+void OnQualityChosen(Host& host, GlobalState& state, const StreamChoice& choice)
+{
+    host.KeepStreamChoice(choice);
+    if (state.shownFile)
+        ReopenFile(host, state, choice, host.ReadPlayerPosition(Control::播放器));
+}
+
+void OnMediaExpired(Host& host, GlobalState& state, double seconds)
+{
+    if (!state.shownFile)
+        return;
+    const Utf8 gone {"视频地址已失效，且未能重新获取，请重新播放！"};
+    std::optional<MediaRequest>& expired = state.shownFile->expired;
+    if (expired && SameAddresses(*expired, state.mainSiteFile->media)) {
+        host.ShowMessage(gone, MessageStyle::Error);
+        return;
+    }
+    expired = state.mainSiteFile->media;
+    MainSiteState& site = state.mainSite;
+    site.session = state.account.Current();
+    const StreamChoice choice = host.KeptStreamChoice();
+    std::optional<LastPlay> fresh
+        = AskFileAgain(host, host, site.identity, site.session, *state.mainSiteFile, choice);
+    if (!fresh) {
+        host.ShowMessage(gone, MessageStyle::Error);
+        return;
+    }
+    state.mainSiteFile = std::move(fresh);
+    ReopenFile(host, state, choice, seconds);
+}
+
+void OnCopyAudioClicked(Host& host, const GlobalState& state)
+{
+    if (state.shownFile && !state.shownFile->audioAddress.empty())
+        CopyAddress(host, Utf8 {state.shownFile->audioAddress});
 }
 
 void OnCommentsEndReached(Host& host, GlobalState& state)
@@ -168,6 +229,9 @@ WindowEvents MainWindowEvents(Host& host, GlobalState& state)
         .signInWanted
         = [&host, &state] { host.StartSignIn(SignInWithQrCode(host, host, host, host, state.account)); },
         .signOutWanted = [&host, &state] { SignOut(host, host, host, state.account); },
+        .qualityChosen = [&host, &state](StreamChoice choice) { OnQualityChosen(host, state, choice); },
+        .mediaExpired = [&host, &state](double seconds) { OnMediaExpired(host, state, seconds); },
+        .copyAudioClicked = [&host, &state] { OnCopyAudioClicked(host, state); },
     };
 }
 
