@@ -126,10 +126,17 @@ void TraceProblem(const mpv_event& event)
     }
 }
 
-// An mpv option value that stands for itself whatever it holds (commas, equals signs).
+// An EDL part that stands for itself whatever it holds (the service's addresses hold commas).
 std::string Quoted(const std::string& value)
 {
     return "%" + std::to_string(value.size()) + "%" + value;
+}
+
+// One media of the picture's stream and the sound's, played as one.
+std::string Joined(const std::string& picture, const std::string& sound)
+{
+    const std::string stream = "!new_stream;!no_clip;!no_chapters;";
+    return "edl://" + stream + Quoted(picture) + ";" + stream + Quoted(sound);
 }
 
 // The proxy that the usual variable names for addresses of `address`'s scheme; libavformat reads
@@ -144,14 +151,39 @@ std::string HttpsProxyFor(const std::string& address)
     return {};
 }
 
+using FileOptions = std::vector<std::pair<std::string, std::string>>;
+
 // What each request for one media address sends, and where its playback starts.
-std::string FileOptions(const MediaRequest& media, const std::string& address)
+FileOptions MediaOptions(const MediaRequest& media, const std::string& address)
 {
-    std::string options = "referrer=" + Quoted(media.referrer) + ",user-agent=" + Quoted(media.userAgent)
-        + ",start=" + std::to_string(media.startSeconds);
-    if (const std::string proxy = HttpsProxyFor(address); !proxy.empty())
-        options += ",http-proxy=" + Quoted(proxy);
+    FileOptions options {
+        {"referrer", media.referrer},
+        {"user-agent", media.userAgent},
+        {"start", std::to_string(media.startSeconds)},
+    };
+    if (std::string proxy = HttpsProxyFor(address); !proxy.empty())
+        options.emplace_back("http-proxy", std::move(proxy));
     return options;
+}
+
+mpv_node TextNode(const std::string& text)
+{
+    mpv_node node {};
+    node.format = MPV_FORMAT_STRING;
+    node.u.string = const_cast<char*>(text.c_str());
+    return node;
+}
+
+// A map node over `keys` and `values`, which it points into.
+mpv_node MapNode(mpv_node_list& list, std::vector<char*>& keys, std::vector<mpv_node>& values)
+{
+    list.num = static_cast<int>(values.size());
+    list.keys = keys.data();
+    list.values = values.data();
+    mpv_node node {};
+    node.format = MPV_FORMAT_NODE_MAP;
+    node.u.list = &list;
+    return node;
 }
 
 // A part of the control bar, named by its tooltip for screen readers too; the focus stays on the
@@ -400,6 +432,32 @@ void MediaPlayer::Command(std::initializer_list<const char*> arguments)
     mpv_command_async(mpv_, 0, command.data());
 }
 
+// By named arguments, since the places of loadfile's arguments moved between libmpv's releases.
+void MediaPlayer::LoadFile(const std::string& url, const FileOptions& options)
+{
+    if (!mpv_)
+        return;
+    std::vector<char*> optionKeys;
+    std::vector<mpv_node> optionValues;
+    for (const auto& [key, value] : options) {
+        optionKeys.push_back(const_cast<char*>(key.c_str()));
+        optionValues.push_back(TextNode(value));
+    }
+    mpv_node_list optionList {};
+    const std::string name = "loadfile";
+    const std::string flags = "replace";
+    std::vector<char*> keys {const_cast<char*>("name"), const_cast<char*>("url"), const_cast<char*>("flags"),
+        const_cast<char*>("options")};
+    std::vector<mpv_node> values {
+        TextNode(name), TextNode(url), TextNode(flags), MapNode(optionList, optionKeys, optionValues)};
+    mpv_node_list commandList {};
+    mpv_node command = MapNode(commandList, keys, values);
+    started_ = false;
+    reached_ = 0;
+    mpv_command_node_async(mpv_, 0, &command);
+    Command({"set", "pause", "no"});
+}
+
 void MediaPlayer::Open(const MediaRequest& media)
 {
     candidates_ = media;
@@ -421,15 +479,15 @@ void MediaPlayer::MediaFailed()
 
 void MediaPlayer::OpenNextCandidate()
 {
+    const std::vector<std::string>& sounds = candidates_.audioAddresses;
     while (nextCandidate_ < candidates_.addresses.size()) {
-        const std::string& address = candidates_.addresses[nextCandidate_++];
-        if (!IsWebAddress(QString::fromStdString(address)))
+        const std::size_t index = nextCandidate_++;
+        const std::string& picture = candidates_.addresses[index];
+        const std::string* sound = sounds.empty() ? nullptr : &sounds[std::min(index, sounds.size() - 1)];
+        if (!IsWebAddress(QString::fromStdString(picture))
+            || (sound && !IsWebAddress(QString::fromStdString(*sound))))
             continue;
-        const std::string options = FileOptions(candidates_, address);
-        started_ = false;
-        reached_ = 0;
-        Command({"loadfile", address.c_str(), "replace", options.c_str()});
-        Command({"set", "pause", "no"});
+        LoadFile(sound ? Joined(picture, *sound) : picture, MediaOptions(candidates_, picture));
         return;
     }
     Close();
@@ -444,12 +502,12 @@ void MediaPlayer::Open(const QString& url)
         Close();
         return;
     }
-    const QByteArray address = url.toUtf8();
-    started_ = false;
-    reached_ = 0;
+    const std::string address = url.toStdString();
     expiryTold_ = false;
-    Command({"loadfile", address.constData(), "replace"});
-    Command({"set", "pause", "no"});
+    FileOptions options;
+    if (std::string proxy = HttpsProxyFor(address); !proxy.empty())
+        options.emplace_back("http-proxy", std::move(proxy));
+    LoadFile(address, options);
 }
 
 void MediaPlayer::Close()

@@ -40,7 +40,9 @@ public:
     // anything else, the empty text among them, leaves the player without media.
     void Open(const QString& url);
     // Opens the media's first address that opens, each with the media's referrer and user agent
-    // in place of the player's own, and plays it at once from the media's start.
+    // in place of the player's own, and plays it at once from the media's start. With sound
+    // addresses, each picture address plays as one with the sound address of its place (the
+    // last, where there are fewer of those).
     void Open(const MediaRequest& media);
     // Stops playback and releases the media.
     void Close();
@@ -85,6 +87,7 @@ private:
     void ShowPlayState();
     void Command(std::initializer_list<const char*> arguments);
     void OpenNextCandidate();
+    void LoadFile(const std::string& url, const std::vector<std::pair<std::string, std::string>>& options);
     void BuildQualityMenu(const QualityMenu& menu);
     void MediaFailed();
 

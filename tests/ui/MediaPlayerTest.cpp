@@ -2,6 +2,7 @@
 #include "support/DelayProxy.h"
 #include "support/FakeService.h"
 #include "support/ShortVideo.h"
+#include "support/TestStreams.h"
 
 #include <QApplication>
 #include <QJsonObject>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -34,9 +36,66 @@ protected:
         return QTest::qWaitFor([&] { return player.Property(property) == value; }, 20'000);
     }
 
+    bool PlayerReaches(double seconds)
+    {
+        return QTest::qWaitFor([&] { return player.Property("time-pos").toDouble() >= seconds; }, 20'000);
+    }
+
+    // As dragging the bar's slider there does.
+    void SeekTo(int seconds)
+    {
+        for (auto* slider : player.findChildren<QSlider*>())
+            if (slider->accessibleName() == QString::fromUtf8("播放进度"))
+                emit slider->sliderMoved(seconds);
+    }
+
+    std::vector<FakeService::Request> RequestsFor(const std::string& target) const
+    {
+        std::vector<FakeService::Request> found;
+        for (const FakeService::Request& request : service.Requests())
+            if (request.target == target)
+                found.push_back(request);
+        return found;
+    }
+
     FakeService service;
     MediaPlayer player;
 };
+
+// The service's stream addresses: their queries hold commas.
+const std::string PictureTarget
+    = "/upgcxcode/v-30080.m4s?e=ig8euxZM2rNcNbdl&uparams=e,uipk,nbs,deadline&orderid=0,3";
+const std::string SoundTarget
+    = "/upgcxcode/a-30280.m4s?e=ig8euxZM2rNcNbdl&uparams=e,uipk,nbs,deadline&orderid=0,3";
+const std::string BrowserAgent
+    = "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Safari/537.36";
+
+// A stream served as the service serves it: only to the site's pages, at `rate` bytes a second,
+// so that what lies ahead is fetched afresh after a seek.
+QJsonObject Stream(const QString& file, int rate = 20'000)
+{
+    return {{"file", file}, {"type", "video/mp4"}, {"referer", "https://www.bilibili.com/"}, {"rate", rate}};
+}
+
+MediaRequest StreamsRequest(std::vector<std::string> pictures, std::vector<std::string> sounds)
+{
+    return {std::move(pictures), "https://www.bilibili.com/", BrowserAgent, 0, std::move(sounds)};
+}
+
+bool HasTrack(const MediaPlayer& player, const QString& type)
+{
+    const int tracks = player.Property("track-list/count").toInt();
+    for (int track = 0; track < tracks; ++track)
+        if (player.Property(("track-list/" + std::to_string(track) + "/type").c_str()) == type)
+            return true;
+    return false;
+}
+
+bool ResumedPartWay(const FakeService::Request& request)
+{
+    const QString range = request.headers["range"].toString();
+    return range.startsWith("bytes=") && !range.startsWith("bytes=0-");
+}
 
 TEST_F(MediaPlayerTest, StartsWithNoMediaAndTheFormsSettings)
 {
@@ -159,6 +218,57 @@ TEST_F(MediaPlayerTest, GoesThroughTheHttpsProxyThatTheEnvironmentNames)
     EXPECT_TRUE(played);
     ASSERT_FALSE(proxy.Tunnels().empty());
     EXPECT_EQ(proxy.Tunnels().front(), "media.example:443");
+}
+
+TEST_F(MediaPlayerTest, PlaysSeparatePictureAndSoundStreamsAsOneAndSeeksBoth)
+{
+    service.SetRoutes(
+        {{QString::fromStdString(PictureTarget), Stream(TestPictureStream(TestPicture::Avc, 30))},
+            {QString::fromStdString(SoundTarget), Stream(TestSoundStream(TestSound::Aac, 30))}});
+    player.Open(StreamsRequest({service.Url(PictureTarget)}, {service.Url(SoundTarget)}));
+    ASSERT_TRUE(PlayerReaches(0.5));
+    EXPECT_TRUE(HasTrack(player, "video"));
+    EXPECT_TRUE(HasTrack(player, "audio"));
+    EXPECT_NE(player.Property("aid"), "no");
+
+    SeekTo(25);
+    EXPECT_TRUE(PlayerReaches(25)) << player.Property("time-pos").toStdString();
+    for (const std::string& target : {PictureTarget, SoundTarget}) {
+        const auto requests = RequestsFor(target);
+        ASSERT_FALSE(requests.empty()) << target;
+        for (const FakeService::Request& request : requests) {
+            EXPECT_EQ(request.headers["referer"].toString(), "https://www.bilibili.com/") << target;
+            EXPECT_EQ(request.headers["user-agent"].toString().toStdString(), BrowserAgent) << target;
+        }
+        EXPECT_TRUE(std::ranges::any_of(requests, ResumedPartWay))
+            << target << ": no request from the seek's place";
+    }
+}
+
+// Each picture address goes with the sound address of its place, the last where there are fewer.
+TEST_F(MediaPlayerTest, AStreamPairThatIsRefusedGivesWayToTheNextPair)
+{
+    const std::string backupPicture = "/backup/v.m4s?orderid=1,3";
+    service.SetRoutes(
+        {{QString::fromStdString(backupPicture), Stream(TestPictureStream(TestPicture::Avc, 5))},
+            {QString::fromStdString(SoundTarget), Stream(TestSoundStream(TestSound::Aac, 5))}});
+    player.Open(
+        StreamsRequest({service.Url(PictureTarget), service.Url(backupPicture)}, {service.Url(SoundTarget)}));
+    ASSERT_TRUE(PlayerReaches(0.5));
+    EXPECT_TRUE(HasTrack(player, "audio"));
+    EXPECT_FALSE(RequestsFor(PictureTarget).empty()) << "the first pair was tried first";
+    EXPECT_FALSE(RequestsFor(backupPicture).empty());
+}
+
+TEST_F(MediaPlayerTest, ASilentVideoPlaysWithoutError)
+{
+    service.SetRoutes(
+        {{QString::fromStdString(PictureTarget), Stream(TestPictureStream(TestPicture::Avc, 5))}});
+    player.Open(StreamsRequest({service.Url(PictureTarget)}, {}));
+    ASSERT_TRUE(PlayerReaches(0.5));
+    EXPECT_TRUE(HasTrack(player, "video"));
+    EXPECT_FALSE(HasTrack(player, "audio"));
+    EXPECT_TRUE(PlayerSays("idle-active", "yes")) << "it plays to its end";
 }
 
 } // namespace
