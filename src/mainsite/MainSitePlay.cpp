@@ -7,7 +7,6 @@
 #include "mainsite/ShortLinks.h"
 #include "mainsite/Signing.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 

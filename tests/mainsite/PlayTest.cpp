@@ -503,6 +503,9 @@ TEST(MainSitePlay, AFileAddressRefusalIsOneMessageAndLeavesNoAddressOfAnotherVid
         site.Play("BV117411r7R1");
         EXPECT_EQ(site.Found().message, Utf8 {c.shown});
         EXPECT_EQ(site.Found().fileAddress, "");
+        EXPECT_EQ(site.Found().fileHint, "");
+        EXPECT_EQ(site.Found().audioAddress, "");
+        EXPECT_EQ(site.Found().qualities, QualityMenu {});
         EXPECT_THAT(site.Found().media.addresses, IsEmpty());
         EXPECT_EQ(site.played.file, std::nullopt);
         EXPECT_EQ(site.FoundDetails().publisher, "发布者：陈楒潼桶桶桶");
@@ -510,6 +513,29 @@ TEST(MainSitePlay, AFileAddressRefusalIsOneMessageAndLeavesNoAddressOfAnotherVid
         site.Show();
         EXPECT_EQ(site.host.EditText(Control::下载地址框), "");
     }
+}
+
+TEST(MainSitePlay, SeparateStreamsWithoutAPictureThatCanBeFetchedGiveWayToTheOneFile)
+{
+    Site site;
+    site.host.AnswerWeb(FileApi, Answer(R"({"code":0,"data":{"dash":{"duration":4,
+        "video":[{"id":80,"codecid":99,"baseUrl":"https://upos-sz-mirrorcos.bilivideo.com/v-1-30080.m4s"},
+                 {"id":64,"codecid":7,"baseUrl":"","backupUrl":null}],
+        "audio":[{"id":30280,"baseUrl":"https://upos-sz-mirrorcos.bilivideo.com/v-1-30280.m4s"}]},
+        "durl":[{"order":1,"url":"https://upos-sz-mirrorcos.bilivideo.com/upgcxcode/v.mp4"}]}})"));
+    site.Play("BV117411r7R1");
+    EXPECT_EQ(site.Found().message, std::nullopt);
+    EXPECT_EQ(site.Found().fileAddress, "https://upos-sz-mirrorcos.bilivideo.com/upgcxcode/v.mp4");
+    EXPECT_THAT(site.Found().media.audioAddresses, IsEmpty());
+    EXPECT_EQ(site.Found().audioAddress, "");
+    EXPECT_EQ(site.Found().qualities, QualityMenu {});
+    ASSERT_TRUE(site.played.file);
+    EXPECT_EQ(site.played.file->streams, std::nullopt);
+
+    site.host.AnswerWeb(FileApi, Answer(R"({"code":0,"data":{"dash":{"video":[],"audio":null}}})"));
+    site.Play("BV117411r7R1");
+    EXPECT_EQ(site.Found().message, Utf8 {"未知 / 其他错误！"});
+    EXPECT_EQ(site.Found().fileAddress, "");
 }
 
 TEST(MainSitePlay, CommentsThatCannotBeHadLeaveTheListEmptyWithoutAMessage)
