@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Files.h"
+#include "core/Merging.h"
 #include "core/Network.h"
 #include "core/Player.h"
 #include "core/Preferences.h"
@@ -21,5 +22,6 @@ class Host : public virtual Window,
              public virtual Clock,
              public virtual Files,
              public virtual Secrets,
-             public virtual Preferences {
+             public virtual Preferences,
+             public virtual Merger {
 };

@@ -5,12 +5,13 @@
 // Why something failed that the user sees only as a general error ("未知 / 其他错误！", an empty
 // list, no picture): a trace for the maintainer, never shown in the window. Traces go nowhere
 // until the program gives them a sink; the desktop sends them to Qt's logging categories
-// clipscope.network, clipscope.player and clipscope.script, quiet unless QT_LOGGING_RULES
+// clipscope.network, clipscope.player, clipscope.script and clipscope.media, quiet unless QT_LOGGING_RULES
 // enables them.
 enum class TraceArea {
     Network,
     Player,
     Script,
+    Media, // merging and inspecting media files
 };
 
 struct TraceSink {

@@ -25,6 +25,7 @@ namespace {
 Q_LOGGING_CATEGORY(NetworkTrace, "clipscope.network", QtWarningMsg)
 Q_LOGGING_CATEGORY(PlayerTrace, "clipscope.player", QtWarningMsg)
 Q_LOGGING_CATEGORY(ScriptTrace, "clipscope.script", QtWarningMsg)
+Q_LOGGING_CATEGORY(MediaTrace, "clipscope.media", QtWarningMsg)
 
 const QLoggingCategory& CategoryOf(TraceArea area)
 {
@@ -32,6 +33,7 @@ const QLoggingCategory& CategoryOf(TraceArea area)
     case TraceArea::Network: return NetworkTrace();
     case TraceArea::Player: return PlayerTrace();
     case TraceArea::Script: return ScriptTrace();
+    case TraceArea::Media: return MediaTrace();
     }
     return ScriptTrace();
 }

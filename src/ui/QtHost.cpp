@@ -9,6 +9,7 @@ QtHost::QtHost(MainWindow& window, HttpClient http, Cancellation& cancellation)
     , SystemClock(cancellation)
     , DiskFiles(cancellation)
     , KeyringSecrets(cancellation)
+    , AvMerger(cancellation)
 {
 }
 

@@ -6,6 +6,7 @@
 #include "platform/files/DiskFiles.h"
 #include "platform/http/HttpNetwork.h"
 #include "platform/keyring/KeyringSecrets.h"
+#include "platform/media/AvMerger.h"
 #include "platform/settings/QtPreferences.h"
 #include "ui/QtPlayer.h"
 #include "ui/QtSaveList.h"
@@ -24,7 +25,8 @@ class QtHost : public Host,
                public SystemClock,
                public DiskFiles,
                public KeyringSecrets,
-               public QtPreferences {
+               public QtPreferences,
+               public AvMerger {
 public:
     QtHost(MainWindow& window, HttpClient http, Cancellation& cancellation);
 

@@ -3,6 +3,7 @@
 #include "core/Host.h"
 #include "support/FakeClock.h"
 #include "support/FakeFiles.h"
+#include "support/FakeMerger.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlayer.h"
 #include "support/FakePreferences.h"
@@ -22,5 +23,6 @@ struct FakeHost : Host,
                   FakeClock,
                   FakeFiles,
                   FakeSecrets,
-                  FakePreferences {
+                  FakePreferences,
+                  FakeMerger {
 };
