@@ -12,6 +12,7 @@ extern "C" {
 #include <cctype>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -123,15 +124,21 @@ struct Source {
     std::uint64_t size = 0;
 };
 
-// Where a failed write of the output leaves the merge: the fault of the output file where it has
-// one, else the streams' (which this container cannot take).
+// What a failed write of the output file comes to.
+MergeOutcome FileFault(int error)
+{
+    return error == AVERROR(ENOSPC) || error == AVERROR(EDQUOT) ? MergeOutcome::DiskFull
+                                                                : MergeOutcome::CannotWrite;
+}
+
+// What a failed write into the output comes to: the output file's fault where it has one, else
+// the streams' (which this container cannot take).
 MergeOutcome OutcomeOfWriting(const AVFormatContext& output, int error)
 {
-    const bool fileFault = output.pb != nullptr && output.pb->error < 0;
-    const int fault = fileFault ? output.pb->error : error;
-    if (fault == AVERROR(ENOSPC) || fault == AVERROR(EDQUOT))
-        return MergeOutcome::DiskFull;
-    return fileFault ? MergeOutcome::CannotWrite : MergeOutcome::CannotRead;
+    if (output.pb != nullptr && output.pb->error < 0)
+        return FileFault(output.pb->error);
+    return error == AVERROR(ENOSPC) || error == AVERROR(EDQUOT) ? MergeOutcome::DiskFull
+                                                                : MergeOutcome::CannotRead;
 }
 
 class Merging {
@@ -159,7 +166,7 @@ public:
             return MergeOutcome::CannotRead;
         if (error = avio_open(&output_->pb, output_->url, AVIO_FLAG_WRITE); error < 0) {
             TraceFault("cannot write", file, error);
-            return OutcomeOfWriting(*output_, error);
+            return FileFault(error);
         }
         if (error = WriteHeader(matroska); error < 0) {
             TraceFault("cannot write the header of", file, error);
@@ -173,8 +180,7 @@ public:
         }
         if (error = avio_closep(&output_->pb); error < 0) {
             TraceFault("cannot close", file, error);
-            return error == AVERROR(ENOSPC) || error == AVERROR(EDQUOT) ? MergeOutcome::DiskFull
-                                                                        : MergeOutcome::CannotWrite;
+            return FileFault(error);
         }
         progress_(total_, total_);
         return MergeOutcome::Done;
@@ -338,10 +344,29 @@ std::string TagText(std::uint32_t tag)
     return text;
 }
 
+// The time a stream's "DURATION" tag gives (Matroska's, as "01:02:03.040000000"), if any.
+std::optional<double> TaggedSeconds(const AVStream& stream)
+{
+    const AVDictionaryEntry* tag = av_dict_get(stream.metadata, "DURATION", nullptr, 0);
+    unsigned hours = 0;
+    unsigned minutes = 0;
+    double seconds = 0;
+    if (tag == nullptr || std::sscanf(tag->value, "%u:%u:%lf", &hours, &minutes, &seconds) != 3)
+        return std::nullopt;
+    return hours * 3600.0 + minutes * 60.0 + seconds;
+}
+
 double SecondsOf(const AVFormatContext& file, const AVStream& stream)
 {
     if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0)
         return static_cast<double>(stream.duration) * av_q2d(stream.time_base);
+    // Matroska's tag is the time of the stream's end.
+    if (const std::optional<double> end = TaggedSeconds(stream)) {
+        const double start = stream.start_time == AV_NOPTS_VALUE
+            ? 0
+            : static_cast<double>(stream.start_time) * av_q2d(stream.time_base);
+        return std::max(*end - start, 0.0);
+    }
     if (file.duration != AV_NOPTS_VALUE && file.duration > 0)
         return static_cast<double>(file.duration) / AV_TIME_BASE;
     return 0;
@@ -357,7 +382,11 @@ MergeOutcome AvMerger::Merge(
     for (const std::filesystem::path& file : order.inputs) {
         std::error_code missing;
         const std::uintmax_t size = std::filesystem::file_size(file, missing);
-        Input input = missing ? nullptr : OpenInput(file);
+        if (missing) {
+            TraceFault("cannot find", file, AVERROR(missing.value()));
+            return MergeOutcome::CannotRead;
+        }
+        Input input = OpenInput(file);
         if (input == nullptr)
             return MergeOutcome::CannotRead;
         Source& source = sources.emplace_back();
