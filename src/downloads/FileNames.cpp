@@ -87,7 +87,7 @@ std::string ProposedFileName(const FileNaming& naming)
         name = naming.videoId;
     else
         name = WithoutExtension(fileName);
-    const std::string extension = ExtensionOf(fileName);
+    const std::string extension = naming.extension.empty() ? ExtensionOf(fileName) : naming.extension;
     name = Cleaned(name);
     if (IsReservedOnWindows(name))
         name = "_" + name;

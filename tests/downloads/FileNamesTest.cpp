@@ -12,6 +12,10 @@ struct NameCase {
 const std::string Mp4 = "https://upos-sz-mirrorcos.bilivideo.com/upgcxcode/93/44/146044693/"
                         "146044693-1-208.mp4?deadline=1&x=a.flv";
 
+// A stream of a video served as separate picture and sound: saved under another extension.
+const std::string Sound = "https://upos-sz-mirrorcos.bilivideo.com/upgcxcode/65/49/244954665/"
+                          "245_30280.m4s?deadline=1";
+
 TEST(ProposedFileName, TakesTheTitleTheIdOrTheAddressAndWhatEveryFileSystemTakes)
 {
     const std::string longTitle(200, 'a');
@@ -37,6 +41,9 @@ TEST(ProposedFileName, TakesTheTitleTheIdOrTheAddressAndWhatEveryFileSystemTakes
         {{"PRN." + longTitle, 0, "", Mp4}, "_PRN." + std::string(110, 'a') + ".mp4"},
         {{longTitle, 0, "", Mp4}, std::string(115, 'a') + ".mp4"},
         {{"😀 emoji", 0, "", Mp4}, "😀 emoji.mp4"},
+        {{"分开的画面", 0, "", Sound, ".m4a"}, "分开的画面.m4a"},
+        {{"", 0, "", Sound, ".mp4"}, "245_30280.mp4"},
+        {{longTitle, 0, "", Sound, ".m4a"}, std::string(115, 'a') + ".m4a"},
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.naming.title + "|" + c.naming.videoId + "|" + c.naming.address);
