@@ -28,4 +28,6 @@ public:
     virtual OpenedPart OpenPartFile(
         const std::filesystem::path& target, const std::function<bool(const std::string& note)>& isOurs)
         = 0;
+    // Removes the file, if there is one.
+    virtual void RemoveFile(const std::filesystem::path& path) = 0;
 };

@@ -95,3 +95,9 @@ OpenedPart FakeFiles::OpenPartFile(
             return {std::make_unique<FakePartFile>(disk_, target, part)};
     }
 }
+
+void FakeFiles::RemoveFile(const std::filesystem::path& path)
+{
+    files_.erase(path);
+    disk_.files.erase(path);
+}

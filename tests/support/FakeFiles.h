@@ -45,6 +45,7 @@ public:
     bool WriteCacheFile(const std::string& name, const Bytes& bytes) override;
     OpenedPart OpenPartFile(const std::filesystem::path& target,
         const std::function<bool(const std::string& note)>& isOurs) override;
+    void RemoveFile(const std::filesystem::path& path) override;
 
 private:
     bool fileWritesWork_ = true;

@@ -82,3 +82,8 @@ OpenedPart DiskFiles::OpenPartFile(
 {
     return OpenDiskPartFile(target, isOurs);
 }
+
+void DiskFiles::RemoveFile(const std::filesystem::path& path)
+{
+    QFile::remove(PathToQString(path));
+}
