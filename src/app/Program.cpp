@@ -144,7 +144,7 @@ void OnSaveVideoWanted(Host& host, GlobalState& state)
         video.userAgent = ProgramUserAgent;
         video.naming.videoId = VideoIdOf(host.ReadEditText(Control::地址框).bytes);
     }
-    SaveVideo(host, host, host, host, host, host, video);
+    SaveVideo(host, host, host, host, host, host, host, video);
 }
 
 void OnQualityChosen(Host& host, GlobalState& state, const StreamChoice& choice)

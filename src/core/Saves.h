@@ -10,9 +10,16 @@
 
 // Saves of video files, as the window lists them.
 
+// What a save does now: transfers one file; transfers a video's picture and sound side by side;
+// merges them into one file.
+enum class SavePhase { File, Streams, Merge };
+
+// Bytes done of the phase's total: of the file, of both streams together, of the streams the
+// merge has read.
 struct SaveProgress {
     std::uint64_t done = 0;
     std::optional<std::uint64_t> total;
+    SavePhase phase = SavePhase::File;
 };
 
 enum class SaveState {

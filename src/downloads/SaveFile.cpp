@@ -315,6 +315,8 @@ Utf8 FaultWords(SaveFault fault, long status)
     case SaveFault::ConnectionLost: return {"网络中断"};
     case SaveFault::CannotWrite: return {"无法写入文件"};
     case SaveFault::InUse: return {"该文件正在下载中，请选择其他文件名"};
+    case SaveFault::CannotMerge: return {"下载的视频和音频无法合并"};
+    case SaveFault::Incomplete: return {"合并后的文件不完整"};
     case SaveFault::Other:
         return {status ? "服务器的回答无法使用 (" + std::to_string(status) + ")" : std::string("网络错误")};
     case SaveFault::None: break;

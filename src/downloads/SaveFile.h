@@ -33,6 +33,8 @@ enum class SaveFault {
     ConnectionLost, // broke off, and broke off again at every try
     CannotWrite, // the part file or its note could not be opened or written
     InUse, // another save writes the part file
+    CannotMerge, // the saved streams are no media that can be merged
+    Incomplete, // the merged file lacks a stream, or holds one shorter or longer than the video
     Other, // any other status or failure
 };
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-enum Column { FileColumn, ProgressColumn, BytesColumn, SpeedColumn, LeftColumn, StateColumn };
+enum Column { FileColumn, ProgressColumn, BytesColumn, SpeedColumn, LeftColumn, StateColumn, PhaseColumn };
 constexpr auto ReportEvery = std::chrono::milliseconds(100);
 
 QString Size(double bytes)
@@ -42,6 +42,17 @@ QString StateWords(SaveState state, const Utf8& reason)
     return {};
 }
 
+// What a save of separate streams does now; nothing for a save of one file.
+QString PhaseWords(SavePhase phase)
+{
+    switch (phase) {
+    case SavePhase::File: break;
+    case SavePhase::Streams: return QString::fromUtf8("视频 / 音频");
+    case SavePhase::Merge: return QString::fromUtf8("合并");
+    }
+    return {};
+}
+
 } // namespace
 
 SavesWindow::SavesWindow(Lanes& work)
@@ -57,7 +68,8 @@ SavesWindow::SavesWindow(Lanes& work)
     resize(720, 260);
     list_->setRootIsDecorated(false);
     list_->setHeaderLabels({QString::fromUtf8("文件"), QString::fromUtf8("进度"), QString::fromUtf8("已下载"),
-        QString::fromUtf8("速度"), QString::fromUtf8("剩余时间"), QString::fromUtf8("状态")});
+        QString::fromUtf8("速度"), QString::fromUtf8("剩余时间"), QString::fromUtf8("状态"),
+        QString::fromUtf8("阶段")});
     list_->header()->setSectionResizeMode(FileColumn, QHeaderView::Stretch);
     list_->header()->setStretchLastSection(false);
     list_->setColumnWidth(ProgressColumn, 110);
@@ -65,6 +77,7 @@ SavesWindow::SavesWindow(Lanes& work)
     list_->setColumnWidth(SpeedColumn, 90);
     list_->setColumnWidth(LeftColumn, 90);
     list_->setColumnWidth(StateColumn, 160);
+    list_->setColumnWidth(PhaseColumn, 90);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     for (QPushButton* button : {cancel_, folder_, retry_})
@@ -173,6 +186,7 @@ void SavesWindow::Run(Save& save)
         QMetaObject::invokeMethod(window.data(), [window, target] {
             if (window) {
                 target->state = SaveState::Running;
+                target->phase = SavePhase::File;
                 target->started = std::chrono::steady_clock::now();
                 target->item->setText(StateColumn, StateWords(SaveState::Running, {}));
                 window->ShowButtons();
@@ -210,8 +224,14 @@ void SavesWindow::Run(Save& save)
     ShowButtons();
 }
 
+// Speed and time left are the phase's: a merge reads the streams at its own pace.
 void SavesWindow::Show(Save& save, const SaveProgress& progress)
 {
+    if (progress.phase != save.phase) {
+        save.phase = progress.phase;
+        save.started = std::chrono::steady_clock::now();
+        save.item->setText(PhaseColumn, PhaseWords(progress.phase));
+    }
     const double seconds
         = std::chrono::duration<double>(std::chrono::steady_clock::now() - save.started).count();
     const double speed = seconds > 0 ? progress.done / seconds : 0;
@@ -232,6 +252,7 @@ void SavesWindow::Ended(Save& save, const SaveEnding& ending)
     save.item->setText(StateColumn, StateWords(ending.state, ending.reason));
     save.item->setText(SpeedColumn, {});
     save.item->setText(LeftColumn, {});
+    save.item->setText(PhaseColumn, {});
     if (ending.state == SaveState::Done)
         static_cast<QProgressBar*>(list_->itemWidget(save.item, ProgressColumn))->setValue(1000);
     ShowButtons();

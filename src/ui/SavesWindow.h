@@ -18,7 +18,8 @@ class QTreeWidgetItem;
 
 // The window "下载" that lists the saves of video files and runs them on the saves' lanes of
 // the work beside the main window: a row for each with its file, a progress bar, bytes done and
-// in all, speed, time left and state, and 取消, 打开所在文件夹 and 重试 for the selected row. It
+// in all, speed, time left, state and, for a save of separate streams, its phase (视频 / 音频,
+// 合并), and 取消, 打开所在文件夹 and 重试 for the selected row. It
 // is not modal: the main window goes on working while it shows. No two of its saves that run or
 // wait write one file.
 class SavesWindow : public QWidget {
@@ -56,7 +57,8 @@ private:
         // decides whether the job runs, so that a row ends only once no job of it runs.
         std::shared_ptr<std::atomic<bool>> begun;
         SaveState state = SaveState::Waiting;
-        std::chrono::steady_clock::time_point started;
+        SavePhase phase = SavePhase::File;
+        std::chrono::steady_clock::time_point started; // the phase's start
     };
 
     void Run(Save& save);

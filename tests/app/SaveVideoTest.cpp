@@ -1,12 +1,16 @@
 // Saving a video file with the program's real host: its network client against the local fake
-// service over TLS, and part files on a real file system, a full one among them.
+// service over TLS, part files on a real file system, a full one among them, and its merger.
+#include "actions/SaveVideo.h"
 #include "downloads/SaveFile.h"
+#include "downloads/SaveStreams.h"
 #include "platform/files/DiskPartFile.h"
 #include "support/Answers.h"
+#include "support/FakeMerger.h"
 #include "support/FakeService.h"
 #include "support/Modal.h"
 #include "support/RealWindow.h"
 #include "support/SmallFilesystem.h"
+#include "support/TestStreams.h"
 #include "support/UrlRecorder.h"
 #include "ui/MediaPlayer.h"
 #include "ui/SavesWindow.h"
@@ -16,6 +20,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
@@ -33,6 +38,7 @@
 #include <fstream>
 #include <iterator>
 #include <semaphore>
+#include <set>
 #include <thread>
 
 namespace {
@@ -650,6 +656,431 @@ TEST_F(SaveVideo, RetryAfterARefusalSavesOnceTheServerAgreesAndTheFolderOpens)
     ASSERT_TRUE(saves->FolderButton()->isEnabled());
     QTest::mouseClick(saves->FolderButton(), Qt::LeftButton);
     EXPECT_EQ(fileManager.opened, QStringList {QUrl::fromLocalFile(folder.path()).toString()});
+}
+
+// A video served as separate picture and sound streams (fragmented MP4, as the service serves
+// them), saved with the program's real host: its network client against the fake service over
+// TLS, part files on a real file system, and its merger unless the test is of the order of steps.
+class SaveSeparateStreams : public testing::Test {
+protected:
+    static QJsonObject Served(
+        const QString& file, std::initializer_list<QPair<QString, QJsonValue>> extra = {})
+    {
+        QJsonObject route {{"file", file}, {"type", "video/mp4"}, {"referer", "https://www.bilibili.com/"}};
+        for (const auto& [key, value] : extra)
+            route[key] = value;
+        return route;
+    }
+
+    QJsonObject Routes(std::initializer_list<QPair<QString, QJsonValue>> pictureExtra = {},
+        std::initializer_list<QPair<QString, QJsonValue>> soundExtra = {}) const
+    {
+        return {
+            {"/v/30080.m4s?*", Served(picture, pictureExtra)}, {"/v/30280.m4s?*", Served(sound, soundExtra)}};
+    }
+
+    static SaveOrder StreamAt(const FakeService& service, const std::string& target)
+    {
+        return {service.Url(target) + "?deadline=4102444800", "https://www.bilibili.com/", "Browser/2", {},
+            nullptr};
+    }
+
+    static StreamsOrder Order(const FakeService& service, const std::filesystem::path& target,
+        bool picture = true, bool sound = true)
+    {
+        StreamsOrder order {std::nullopt, std::nullopt, target, Seconds};
+        if (picture)
+            order.picture = StreamAt(service, "/v/30080.m4s");
+        if (sound)
+            order.sound = StreamAt(service, "/v/30280.m4s");
+        return order;
+    }
+
+    SaveResult Save(
+        Host& host, Merger& merger, const StreamsOrder& order,
+        const std::function<SaveStop()>& stop = [] { return SaveStop::No; })
+    {
+        return SaveStreams(
+            host, host, host, merger, order, saved,
+            [this](const SaveProgress& now) { progress.push_back(now); }, stop);
+    }
+
+    // How many requests went out for each stream.
+    static std::pair<int, int> Asked(const FakeService& service)
+    {
+        std::pair<int, int> asked;
+        for (const FakeService::Request& request : service.Requests()) {
+            asked.first += request.target.starts_with("/v/30080.m4s") ? 1 : 0;
+            asked.second += request.target.starts_with("/v/30280.m4s") ? 1 : 0;
+        }
+        return asked;
+    }
+
+    static bool RangeAskedOf(const FakeService& service, const std::string& target)
+    {
+        const auto requests = service.Requests();
+        return std::ranges::any_of(requests, [&](const FakeService::Request& request) {
+            return request.target.starts_with(target) && request.headers.contains("range");
+        });
+    }
+
+    // The names of what the folder holds.
+    static std::set<std::string> Holding(const std::filesystem::path& folder)
+    {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    static constexpr int Seconds = 4;
+    const QString picture = TestPictureStream(TestPicture::Avc, Seconds);
+    const QString sound = TestSoundStream(TestSound::Aac, Seconds);
+    const std::uint64_t streamBytes = QFileInfo(picture).size() + QFileInfo(sound).size();
+    StreamsSaved saved;
+    std::vector<SaveProgress> progress;
+};
+
+TEST_F(SaveSeparateStreams, ThePictureAndTheSoundComeSideBySideAndBecomeOneFileHoldingBoth)
+{
+    FakeService service(Routes());
+    RealWindow program(service);
+    QTemporaryDir folder;
+    const std::filesystem::path target = folder.filePath("video.mp4").toStdString();
+
+    EXPECT_EQ(Save(program.host(), program.host(), Order(service, target)).end, SaveState::Done);
+    const std::optional<MediaFacts> facts = program.host().Inspect(target);
+    ASSERT_TRUE(facts.has_value());
+    EXPECT_EQ(facts->pictureStreams, 1);
+    EXPECT_EQ(facts->soundStreams, 1);
+    EXPECT_NEAR(facts->durationSeconds, Seconds, 0.5);
+    EXPECT_EQ(Holding(folder.path().toStdString()), std::set<std::string> {"video.mp4"})
+        << "the streams' files and their part files are gone";
+    EXPECT_EQ(Asked(service), std::pair(1, 1));
+
+    const auto last = [&](SavePhase phase) {
+        const auto found = std::ranges::find_if(
+            progress.rbegin(), progress.rend(), [&](const SaveProgress& now) { return now.phase == phase; });
+        return found == progress.rend() ? std::optional<SaveProgress>() : *found;
+    };
+    ASSERT_TRUE(last(SavePhase::Streams).has_value());
+    EXPECT_EQ(last(SavePhase::Streams)->done, streamBytes) << "the sum of both";
+    EXPECT_EQ(last(SavePhase::Streams)->total, streamBytes);
+    ASSERT_TRUE(last(SavePhase::Merge).has_value());
+    EXPECT_EQ(last(SavePhase::Merge)->done, last(SavePhase::Merge)->total);
+    EXPECT_EQ(progress.back().phase, SavePhase::Merge) << "the merge comes after both streams";
+}
+
+TEST_F(SaveSeparateStreams, ABreakInEitherStreamIsTakenUpWhereItBrokeOff)
+{
+    for (const bool pictureBreaks : {true, false}) {
+        SCOPED_TRACE(pictureBreaks ? "the picture breaks" : "the sound breaks");
+        const QPair<QString, QJsonValue> breaks {"cut-after", 20'000}; // of some 26 KB and 37 KB
+        FakeService service(pictureBreaks ? Routes({breaks}) : Routes({}, {breaks}));
+        RealWindow program(service);
+        QTemporaryDir folder;
+        const std::filesystem::path target = folder.filePath("video.mp4").toStdString();
+
+        EXPECT_EQ(Save(program.host(), program.host(), Order(service, target)).end, SaveState::Done);
+        EXPECT_TRUE(RangeAskedOf(service, pictureBreaks ? "/v/30080.m4s" : "/v/30280.m4s"));
+        EXPECT_FALSE(RangeAskedOf(service, pictureBreaks ? "/v/30280.m4s" : "/v/30080.m4s"));
+        const std::optional<MediaFacts> facts = program.host().Inspect(target);
+        ASSERT_TRUE(facts.has_value());
+        EXPECT_EQ(facts->streamSeconds.size(), 2u);
+        for (const double seconds : facts->streamSeconds)
+            EXPECT_NEAR(seconds, Seconds, 0.5);
+    }
+}
+
+TEST_F(SaveSeparateStreams, ASilentVideoIsItsPictureAlone)
+{
+    FakeService service(Routes());
+    RealWindow program(service);
+    QTemporaryDir folder;
+    const std::filesystem::path target = folder.filePath("silent.mp4").toStdString();
+
+    EXPECT_EQ(Save(program.host(), program.host(), Order(service, target, true, false)).end, SaveState::Done);
+    const std::optional<MediaFacts> facts = program.host().Inspect(target);
+    ASSERT_TRUE(facts.has_value());
+    EXPECT_EQ(facts->pictureStreams, 1);
+    EXPECT_EQ(facts->soundStreams, 0);
+    EXPECT_EQ(Asked(service), std::pair(1, 0));
+    EXPECT_EQ(Holding(folder.path().toStdString()), std::set<std::string> {"silent.mp4"});
+    EXPECT_TRUE(std::ranges::none_of(progress, [](const SaveProgress& now) {
+        return now.phase == SavePhase::Streams;
+    })) << "one stream transfers as one file does";
+}
+
+// The merge of a long picture reads it in many steps, and a cancel ends it between two.
+TEST_F(SaveSeparateStreams, CancelDuringTheMergeLeavesNothing)
+{
+    const QString longPicture = TestPictureStream(TestPicture::Avc, 60, "640x360");
+    FakeService service({{"/v/30080.m4s?*", Served(longPicture)}, {"/v/30280.m4s?*", Served(sound)}});
+    RealWindow program(service);
+    QTemporaryDir folder;
+    const std::filesystem::path target = folder.filePath("video.mp4").toStdString();
+    std::atomic<int> mergeReports = 0;
+    const SaveResult result = SaveStreams(
+        program.host(), program.host(), program.host(), program.host(), Order(service, target), saved,
+        [&](const SaveProgress& now) { mergeReports += now.phase == SavePhase::Merge ? 1 : 0; },
+        [&] { return mergeReports > 0 ? SaveStop::Cancel : SaveStop::No; });
+    EXPECT_EQ(result.end, SaveState::Cancelled);
+    EXPECT_GT(mergeReports.load(), 0) << "cancelled during the merge";
+    EXPECT_EQ(Holding(folder.path().toStdString()), std::set<std::string> {});
+}
+
+TEST_F(SaveSeparateStreams, CancelWhileAStreamIsComingRemovesBothStreamsAndTheirParts)
+{
+    // The sound is whole at once; the picture comes slowly.
+    FakeService service(Routes({{"rate", 20'000}}));
+    RealWindow program(service);
+    QTemporaryDir folder;
+    const std::filesystem::path target = folder.filePath("video.mp4").toStdString();
+    const auto soundWhole = [&] { return std::filesystem::exists(SoundFileOf(target)); };
+    FakeMerger merger;
+    EXPECT_EQ(Save(program.host(), merger, Order(service, target),
+                  [&] { return soundWhole() ? SaveStop::Cancel : SaveStop::No; })
+                  .end,
+        SaveState::Cancelled);
+    EXPECT_TRUE(merger.MergeOrders().empty());
+    EXPECT_EQ(Holding(folder.path().toStdString()), std::set<std::string> {});
+}
+
+TEST_F(SaveSeparateStreams, AFailedStreamEndsTheOtherAndTheSaveSaysWhy)
+{
+    FakeService service(Routes({{"rate", 20'000}}, {{"referer", "https://elsewhere.example/"}}));
+    RealWindow program(service);
+    QTemporaryDir folder;
+    const std::filesystem::path target = folder.filePath("video.mp4").toStdString();
+    FakeMerger merger;
+    const SaveResult result = Save(program.host(), merger, Order(service, target));
+    EXPECT_EQ(result, (SaveResult {SaveState::Failed, SaveFault::Refused, 403}));
+    EXPECT_TRUE(merger.MergeOrders().empty());
+    EXPECT_TRUE(std::filesystem::exists(PictureFileOf(target).string() + ".part"))
+        << "the picture stopped where it was, to go on from there";
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+TEST_F(SaveSeparateStreams, AMergedFileThatLacksAStreamOrTimeIsRemovedAndTheStreamsAreKept)
+{
+    FakeService service(Routes());
+    RealWindow program(service);
+    const MediaFacts whole {1, 1, Seconds, {Seconds, Seconds}, "avc1"};
+    const struct {
+        const char* what;
+        std::optional<MediaFacts> facts;
+    } cases[] = {
+        {"no media", std::nullopt},
+        {"no sound", MediaFacts {1, 0, Seconds, {Seconds}, "avc1"}},
+        {"the sound cut short", MediaFacts {1, 1, Seconds, {Seconds, Seconds - 1.5}, "avc1"}},
+        {"a picture too long", MediaFacts {1, 1, Seconds + 2, {Seconds + 2, Seconds}, "avc1"}},
+        {"two pictures", MediaFacts {2, 1, Seconds, {Seconds, Seconds, Seconds}, "avc1"}},
+    };
+    for (const auto& [what, facts] : cases) {
+        SCOPED_TRACE(what);
+        QTemporaryDir folder;
+        const std::filesystem::path target = folder.filePath("video.mp4").toStdString();
+        FakeMerger merger;
+        merger.InspectAnswers(facts);
+        saved = {};
+        const SaveResult result = Save(program.host(), merger, Order(service, target));
+        EXPECT_EQ(result.fault, SaveFault::Incomplete);
+        EXPECT_EQ(FaultWords(result.fault, result.status).bytes, "合并后的文件不完整");
+        EXPECT_EQ(merger.InspectedFiles(), std::vector {target});
+        EXPECT_EQ(Holding(folder.path().toStdString()),
+            (std::set<std::string> {"video.mp4.audio.m4s", "video.mp4.video.m4s"}));
+    }
+    QTemporaryDir folder;
+    const std::filesystem::path target = folder.filePath("video.mp4").toStdString();
+    FakeMerger merger;
+    merger.InspectAnswers(MediaFacts {1, 1, Seconds + 0.9, {Seconds + 0.9, Seconds - 0.9}, "avc1"});
+    EXPECT_EQ(Save(program.host(), merger, Order(service, target)).end, SaveState::Done)
+        << "within a second of the video's time";
+}
+
+TEST_F(SaveSeparateStreams, ARetryOfAFailedMergeMergesTheStreamsAlreadyWholeAskingForNothing)
+{
+    FakeService service(Routes());
+    RealWindow program(service);
+    QTemporaryDir folder;
+    const std::filesystem::path target = folder.filePath("video.mp4").toStdString();
+    FakeMerger merger;
+    merger.MergeAnswers(MergeOutcome::CannotWrite);
+    const SaveResult failed = Save(program.host(), merger, Order(service, target));
+    EXPECT_EQ(failed.fault, SaveFault::CannotWrite);
+    EXPECT_EQ(Asked(service), std::pair(1, 1));
+
+    merger.MergeAnswers(MergeOutcome::Done);
+    merger.InspectAnswers(MediaFacts {1, 1, Seconds, {Seconds, Seconds}, "avc1"});
+    progress.clear();
+    EXPECT_EQ(Save(program.host(), merger, Order(service, target)).end, SaveState::Done);
+    EXPECT_EQ(Asked(service), std::pair(1, 1)) << "no stream asked for again";
+    ASSERT_EQ(merger.MergeOrders().size(), 2u);
+    EXPECT_EQ(merger.MergeOrders()[1].inputs, (std::vector {PictureFileOf(target), SoundFileOf(target)}));
+    EXPECT_EQ(merger.MergeOrders()[1].target, target);
+    EXPECT_TRUE(
+        std::ranges::all_of(progress, [](const SaveProgress& now) { return now.phase == SavePhase::Merge; }));
+    EXPECT_EQ(Holding(folder.path().toStdString()), std::set<std::string> {"video.mp4"});
+}
+
+TEST_F(SaveSeparateStreams, AFullDiskDuringTheMergeKeepsTheStreamsAndARetryMergesOnly)
+{
+    SmallFilesystem disk(8 << 20);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "mounting a small tmpfs as a full disk needs root";
+    FakeService service(Routes());
+    RealWindow program(service);
+    const std::filesystem::path target = disk.Folder() / "video.mp4";
+    // Room for the streams and half a merged file more.
+    disk.FillLeaving(streamBytes + streamBytes / 2);
+
+    const SaveResult full = Save(program.host(), program.host(), Order(service, target));
+    EXPECT_EQ(full, (SaveResult {SaveState::Failed, SaveFault::DiskFull, 0}));
+    EXPECT_EQ(FaultWords(full.fault, full.status).bytes, "磁盘空间不足");
+    EXPECT_EQ(Holding(disk.Folder()),
+        (std::set<std::string> {"filler", "video.mp4.audio.m4s", "video.mp4.video.m4s"}))
+        << "no target, no half-written file";
+
+    std::filesystem::remove(disk.Folder() / "filler");
+    EXPECT_EQ(Save(program.host(), program.host(), Order(service, target)).end, SaveState::Done);
+    EXPECT_EQ(Asked(service), std::pair(1, 1)) << "merged only";
+    const std::optional<MediaFacts> facts = program.host().Inspect(target);
+    ASSERT_TRUE(facts.has_value());
+    EXPECT_EQ(facts->soundStreams, 1);
+    EXPECT_EQ(Holding(disk.Folder()), std::set<std::string> {"video.mp4"});
+}
+
+// The address box's video, as a Play of separate streams leaves it to be saved.
+VideoToSave StreamsToSave(const FakeService& service, bool withSound = true)
+{
+    VideoToSave video;
+    video.address = service.Url("/v/30080.m4s") + "?deadline=4102444800";
+    video.referrer = "https://www.bilibili.com/";
+    video.userAgent = "Browser/2";
+    video.naming = {"分开的画面与声音", 0, "", video.address};
+    video.streams = SeparateStreams {std::nullopt, 4};
+    if (withSound)
+        video.streams->sound = StreamAddress {service.Url("/v/30280.m4s") + "?deadline=4102444800", nullptr};
+    return video;
+}
+
+TEST_F(SaveSeparateStreams, SavingTheVideoProposesAnMp4AndListsOneRowThatEndsInOneFile)
+{
+    FakeService service(Routes({{"rate", 100'000}}));
+    RealWindow program(service);
+    QTemporaryDir folder;
+    QString proposed;
+    WhenModalOpens([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        proposed = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+        dialog->setDirectory(folder.path());
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    Host& host = program.host();
+    ::SaveVideo(host, host, host, host, host, host, host, StreamsToSave(service));
+    EXPECT_EQ(proposed, QString::fromUtf8("分开的画面与声音.mp4"));
+    SavesWindow* saves = TheSavesWindow();
+    ASSERT_NE(saves, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !saves->Rows().empty(); }, 10'000));
+    const QString both = QString::fromUtf8("视频 / 音频");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return saves->Rows()[0][6] == both; }, 10'000));
+    EXPECT_TRUE(HeardIn(saves).contains(both)) << "a screen reader hears the phase too";
+    EXPECT_TRUE(saves->Rows()[0][2].endsWith(" KB")) << saves->Rows()[0][2].toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return saves->Rows()[0][5] == QString::fromUtf8("已完成"); }, 30'000));
+    EXPECT_EQ(saves->Rows().size(), 1u);
+    EXPECT_EQ(saves->Rows()[0][0], QString::fromUtf8("分开的画面与声音.mp4"));
+    EXPECT_EQ(saves->Rows()[0][6], "") << "no phase once done";
+    const std::filesystem::path target = folder.filePath(proposed).toStdString();
+    const std::optional<MediaFacts> facts = host.Inspect(target);
+    ASSERT_TRUE(facts.has_value());
+    EXPECT_EQ(std::pair(facts->pictureStreams, facts->soundStreams), std::pair(1, 1));
+}
+
+TEST_F(SaveSeparateStreams, SavingTheSoundGivesAnM4aOfTheSoundAlone)
+{
+    FakeService service(Routes());
+    RealWindow program(service);
+    QTemporaryDir folder;
+    QString proposed;
+    WhenModalOpens([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        proposed = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+        dialog->setDirectory(folder.path());
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    Host& host = program.host();
+    SaveAudio(host, host, host, host, host, host, host, StreamsToSave(service));
+    EXPECT_EQ(proposed, QString::fromUtf8("分开的画面与声音.m4a"));
+    SavesWindow* saves = TheSavesWindow();
+    ASSERT_NE(saves, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !saves->Rows().empty() && saves->Rows()[0][5] == QString::fromUtf8("已完成"); },
+        30'000));
+    const std::filesystem::path target = folder.filePath(proposed).toStdString();
+    const std::optional<MediaFacts> facts = host.Inspect(target);
+    ASSERT_TRUE(facts.has_value());
+    EXPECT_EQ(std::pair(facts->pictureStreams, facts->soundStreams), std::pair(0, 1));
+    EXPECT_NEAR(facts->durationSeconds, Seconds, 0.5);
+    EXPECT_EQ(Asked(service), std::pair(0, 1));
+    EXPECT_EQ(Holding(folder.path().toStdString()), std::set<std::string> {proposed.toStdString()});
+}
+
+TEST(SaveAudio, AVideoOfOneFileOrWithoutSoundHasNoSoundToSave)
+{
+    FakeService service({});
+    RealWindow program(service);
+    VideoToSave silent = StreamsToSave(service, false);
+    VideoToSave oneFile = StreamsToSave(service);
+    oneFile.streams.reset();
+    bool asked = false;
+    WhenModalOpens([&](QWidget* modal) {
+        asked = true;
+        static_cast<QDialog*>(modal)->reject();
+    });
+    Host& host = program.host();
+    for (const VideoToSave& video : {silent, oneFile})
+        SaveAudio(host, host, host, host, host, host, host, video);
+    EXPECT_FALSE(asked);
+    const SavesWindow* saves = TheSavesWindow();
+    EXPECT_TRUE(saves == nullptr || saves->Rows().empty());
+}
+
+// Each phase of a save of separate streams as its row shows it, on screen and to a screen reader.
+TEST(SavesWindowPhases, TheRowShowsThePictureAndSoundComingThenTheMergeThenNoPhase)
+{
+    BackgroundWork work;
+    SavesWindow saves(work);
+    std::binary_semaphore shown(0);
+    std::binary_semaphore next(0);
+    saves.Add({"/videos/v.mp4", "v", [&](const auto& report, const auto&) {
+                   report(SaveProgress {1 << 20, 3 << 20, SavePhase::Streams});
+                   shown.release();
+                   next.acquire();
+                   std::this_thread::sleep_for(
+                       std::chrono::milliseconds(150)); // past the window's report pace
+                   report(SaveProgress {2 << 20, 4 << 20, SavePhase::Merge});
+                   shown.release();
+                   next.acquire();
+                   return SaveEnding {SaveState::Done, {}};
+               }});
+    const auto shows = [&](const QString& phase, const QString& bytes) {
+        return QTest::qWaitFor(
+            [&] { return saves.Rows()[0][6] == phase && saves.Rows()[0][2] == bytes; }, 10'000);
+    };
+    shown.acquire();
+    EXPECT_TRUE(shows(QString::fromUtf8("视频 / 音频"), "1.0 MB / 3.0 MB"));
+    EXPECT_TRUE(HeardIn(&saves).contains(QString::fromUtf8("视频 / 音频")));
+    EXPECT_EQ(saves.Rows()[0][5], QString::fromUtf8("进行中"));
+    next.release();
+    shown.acquire();
+    EXPECT_TRUE(shows(QString::fromUtf8("合并"), "2.0 MB / 4.0 MB")) << "the merge's own progress";
+    EXPECT_TRUE(HeardIn(&saves).contains(QString::fromUtf8("合并")));
+    next.release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return saves.Rows()[0][5] == QString::fromUtf8("已完成"); }, 10'000));
+    EXPECT_EQ(saves.Rows()[0][6], "");
+    work.Stop();
 }
 
 } // namespace
