@@ -122,9 +122,47 @@ void OnPlayClicked(Host& host, GlobalState& state)
     }
 }
 
-// The address in the download box, sent as the player sends it: the main site's file with what
-// its Play found, anything else as the short-video section's.
-void OnSaveVideoWanted(Host& host, GlobalState& state)
+namespace {
+
+// The choice that chooses again the streams that `play` plays.
+StreamChoice ChoiceOf(const LastPlay& play)
+{
+    if (!play.chosen)
+        return {};
+    const ChosenStreams& chosen = *play.chosen;
+    return {chosen.video.quality, chosen.video.codec, chosen.audio ? chosen.audio->id : 0};
+}
+
+// Asks afresh for the file or the streams that `play` plays and gives the first of the `addresses`
+// of what comes: the picture's (or the file's), or the sound's.
+std::function<std::optional<std::string>()> FreshAddressOf(Host& host, const GlobalState& state,
+    const LastPlay& play, std::vector<std::string> MediaRequest::*addresses)
+{
+    return [&host, identity = state.mainSite.identity, session = state.mainSite.session, play,
+               addresses]() -> std::optional<std::string> {
+        const std::optional<LastPlay> fresh
+            = AskFileAgain(host, host, identity, session, play, ChoiceOf(play));
+        if (!fresh || (fresh->media.*addresses).empty())
+            return std::nullopt;
+        return (fresh->media.*addresses).front();
+    };
+}
+
+// The sound stream and the length of the streams that `play` plays, when it plays separate ones.
+std::optional<SeparateStreams> SeparateStreamsOf(Host& host, const GlobalState& state, const LastPlay& play)
+{
+    if (!play.streams || !play.chosen)
+        return std::nullopt;
+    SeparateStreams streams {.sound = std::nullopt, .durationSeconds = play.streams->durationSeconds};
+    if (!play.media.audioAddresses.empty())
+        streams.sound = StreamAddress {play.media.audioAddresses.front(),
+            FreshAddressOf(host, state, play, &MediaRequest::audioAddresses)};
+    return streams;
+}
+
+// The address in the download box, sent as the player sends it: the main site's file (or its
+// separate streams) with what its Play found, anything else as the short-video section's.
+VideoToSave VideoInTheBox(Host& host, const GlobalState& state)
 {
     VideoToSave video;
     video.address = host.ReadEditText(Control::下载地址框).bytes;
@@ -135,16 +173,26 @@ void OnSaveVideoWanted(Host& host, GlobalState& state)
         video.userAgent = found->media.userAgent;
         video.naming.title = found->title;
         video.naming.part = found->part;
-        video.freshAddress = [&host, identity = state.mainSite.identity, session = state.mainSite.session,
-                                 bvId = found->bvId, cid = found->cid] {
-            return FreshFileAddress(host, host, identity, session, bvId, cid);
-        };
+        video.freshAddress = FreshAddressOf(host, state, *found, &MediaRequest::addresses);
+        video.streams = SeparateStreamsOf(host, state, *found);
     } else {
         video.referrer = VideoPageSite;
         video.userAgent = ProgramUserAgent;
         video.naming.videoId = VideoIdOf(host.ReadEditText(Control::地址框).bytes);
     }
-    SaveVideo(host, host, host, host, host, host, host, video);
+    return video;
+}
+
+} // namespace
+
+void OnSaveVideoWanted(Host& host, GlobalState& state)
+{
+    SaveVideo(host, host, host, host, host, host, host, VideoInTheBox(host, state));
+}
+
+void OnSaveAudioWanted(Host& host, GlobalState& state)
+{
+    SaveAudio(host, host, host, host, host, host, host, VideoInTheBox(host, state));
 }
 
 void OnQualityChosen(Host& host, GlobalState& state, const StreamChoice& choice)
@@ -232,6 +280,7 @@ WindowEvents MainWindowEvents(Host& host, GlobalState& state)
         .qualityChosen = [&host, &state](StreamChoice choice) { OnQualityChosen(host, state, choice); },
         .mediaExpired = [&host, &state](double seconds) { OnMediaExpired(host, state, seconds); },
         .copyAudioClicked = [&host, &state] { OnCopyAudioClicked(host, state); },
+        .saveAudioWanted = [&host, &state] { OnSaveAudioWanted(host, state); },
     };
 }
 

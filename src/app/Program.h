@@ -23,8 +23,12 @@ void OnMainWindowDestroying(Host& host);
 void OnPlayClicked(Host& host, GlobalState& state);
 
 // Saves the video file whose address the download box shows, with the referrer and user agent
-// that the player sends for it.
+// that the player sends for it: a main-site video of separate streams as one file of both, each
+// stream's address asked for afresh once it expires.
 void OnSaveVideoWanted(Host& host, GlobalState& state);
+
+// 保存音频…: the sound stream of the main-site video that the download box shows, saved alone.
+void OnSaveAudioWanted(Host& host, GlobalState& state);
 
 // An entry of the 清晰度 menu chosen: the choice is kept for the next Plays, and the main site's
 // file that plays is reopened at the second it had come to, with the streams chosen, without a
