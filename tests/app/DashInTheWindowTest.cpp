@@ -5,6 +5,7 @@
 // 复制音频地址, and the window after a Play of one file or of the short-video section.
 #include "core/ServiceHosts.h"
 #include "support/Answers.h"
+#include "support/CoverPicture.h"
 #include "support/DashAnswers.h"
 #include "support/FakeService.h"
 #include "support/Modal.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -74,6 +76,8 @@ QJsonObject Routes(const DashFiles& guest = GuestFiles())
             "owner":{"mid":1,"name":"UP主"},"stat":{"view":12},"cid":244954665,
             "pages":[{"cid":244954665,"page":1,"part":"正片"}]}})")},
         {QString(PlayTarget) + "?*", play},
+        {"/bfs/archive/cover.jpg",
+            QJsonObject {{"file", CoverFile(QColor(40, 120, 200))}, {"type", "image/jpeg"}}},
         {"/x/v2/reply?type=1&pn=1&oid=287639008&sort=1",
             Text(R"({"code":0,"message":"0","ttl":1,"data":{"page":{"num":1,"count":0},"replies":[]}})")},
     };
@@ -198,6 +202,20 @@ TEST_F(DashInTheWindow, APlayOpensPictureAndSoundWithTheReferrerAndShowsTheHintT
             EXPECT_EQ(request.headers["referer"].toString(), "https://www.bilibili.com/") << target;
             EXPECT_FALSE(request.headers.contains("cookie")) << "no cookies to a file server";
         }
+    }
+
+    // The menu open over the playing video, as the screen shows it, menu and all.
+    if (const QString screenshot = qEnvironmentVariable("CLIPSCOPE_QUALITIES_SCREENSHOT");
+        !screenshot.isEmpty()) {
+        ASSERT_TRUE(Reaches(1.5));
+        EXPECT_TRUE(ReadMenuOpenedBy([&] { QualityMenuButton()->showMenu(); },
+            [&](QMenu&) {
+                QTest::qWait(500);
+                const QRect frame = Window().frameGeometry();
+                EXPECT_TRUE(QGuiApplication::primaryScreen()
+                                ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                                .save(screenshot));
+            }));
     }
 }
 
