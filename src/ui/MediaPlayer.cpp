@@ -101,8 +101,8 @@ mpv_handle* MakeMpv(const PlayerOptions& options, const NetworkOverrides& overri
         mpv_terminate_destroy(mpv);
         return nullptr;
     }
-    if (Tracing(TraceArea::Player))
-        mpv_request_log_messages(mpv, "warn");
+    // The warnings tell of addresses refused while playing (see Refused), besides the trace.
+    mpv_request_log_messages(mpv, "warn");
     mpv_observe_property(mpv, Position, "time-pos", MPV_FORMAT_DOUBLE);
     mpv_observe_property(mpv, Duration, "duration", MPV_FORMAT_DOUBLE);
     mpv_observe_property(mpv, Paused, "pause", MPV_FORMAT_FLAG);
@@ -115,6 +115,8 @@ mpv_handle* MakeMpv(const PlayerOptions& options, const NetworkOverrides& overri
 // libmpv's warnings and errors, and why a media could not be played.
 void TraceProblem(const mpv_event& event)
 {
+    if (!Tracing(TraceArea::Player))
+        return;
     if (event.event_id == MPV_EVENT_LOG_MESSAGE) {
         const auto* log = static_cast<const mpv_event_log_message*>(event.data);
         Trace(TraceArea::Player, std::string(log->prefix) + ": " + log->text);
@@ -124,6 +126,17 @@ void TraceProblem(const mpv_event& event)
             Trace(TraceArea::Player,
                 std::string("the media could not be played: ") + mpv_error_string(end->error));
     }
+}
+
+// Whether libmpv tells that the service refused a request for the media, as it does once the
+// media's addresses have expired. A refused request after a seek ends nothing: libavformat reads
+// on from the connection it had, so that its warning alone tells of it.
+bool Refused(const mpv_event& event)
+{
+    if (event.event_id != MPV_EVENT_LOG_MESSAGE)
+        return false;
+    const auto* log = static_cast<const mpv_event_log_message*>(event.data);
+    return std::string_view(log->text).find("HTTP error 403") != std::string_view::npos;
 }
 
 // An EDL part that stands for itself whatever it holds (the service's addresses hold commas).
@@ -473,7 +486,12 @@ void MediaPlayer::MediaFailed()
             OpenNextCandidate();
         return;
     }
-    if (!std::exchange(expiryTold_, true) && mediaExpired_)
+    MediaExpired();
+}
+
+void MediaPlayer::MediaExpired()
+{
+    if (started_ && !std::exchange(expiryTold_, true) && mediaExpired_)
         mediaExpired_(reached_);
 }
 
@@ -535,6 +553,8 @@ void MediaPlayer::HandleEvents()
         TraceProblem(*event);
         if (event->event_id == MPV_EVENT_PLAYBACK_RESTART)
             started_ = true;
+        if (Refused(*event))
+            MediaExpired();
         if (event->event_id == MPV_EVENT_END_FILE
             && static_cast<const mpv_event_end_file*>(event->data)->reason == MPV_END_FILE_REASON_ERROR)
             MediaFailed();

@@ -90,6 +90,7 @@ private:
     void LoadFile(const std::string& url, const std::vector<std::pair<std::string, std::string>>& options);
     void BuildQualityMenu(const QualityMenu& menu);
     void MediaFailed();
+    void MediaExpired();
 
     mpv_handle* mpv_;
     QWidget* picture_;

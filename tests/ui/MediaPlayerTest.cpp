@@ -231,8 +231,17 @@ TEST_F(MediaPlayerTest, PlaysSeparatePictureAndSoundStreamsAsOneAndSeeksBoth)
     EXPECT_TRUE(HasTrack(player, "audio"));
     EXPECT_NE(player.Property("aid"), "no");
 
+    const auto resumed = [this](const std::string& target) {
+        return std::ranges::count_if(RequestsFor(target), ResumedPartWay);
+    };
+    const auto pictureBefore = resumed(PictureTarget);
+    const auto soundBefore = resumed(SoundTarget);
+
     SeekTo(25);
     EXPECT_TRUE(PlayerReaches(25)) << player.Property("time-pos").toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return resumed(PictureTarget) > pictureBefore && resumed(SoundTarget) > soundBefore; }, 10'000))
+        << "each file asked for from the seek's place";
     for (const std::string& target : {PictureTarget, SoundTarget}) {
         const auto requests = RequestsFor(target);
         ASSERT_FALSE(requests.empty()) << target;
@@ -240,8 +249,6 @@ TEST_F(MediaPlayerTest, PlaysSeparatePictureAndSoundStreamsAsOneAndSeeksBoth)
             EXPECT_EQ(request.headers["referer"].toString(), "https://www.bilibili.com/") << target;
             EXPECT_EQ(request.headers["user-agent"].toString().toStdString(), BrowserAgent) << target;
         }
-        EXPECT_TRUE(std::ranges::any_of(requests, ResumedPartWay))
-            << target << ": no request from the seek's place";
     }
 }
 
@@ -269,6 +276,31 @@ TEST_F(MediaPlayerTest, ASilentVideoPlaysWithoutError)
     EXPECT_TRUE(HasTrack(player, "video"));
     EXPECT_FALSE(HasTrack(player, "audio"));
     EXPECT_TRUE(PlayerSays("idle-active", "yes")) << "it plays to its end";
+}
+
+// The service's addresses expire: a request after that is refused, and the media that played
+// is told once, with where it had got to, for the program to ask for new addresses.
+TEST_F(MediaPlayerTest, StreamsThatExpireWhilePlayingAreToldOnceWithTheSecondReached)
+{
+    service.SetRoutes(
+        {{QString::fromStdString(PictureTarget), Stream(TestPictureStream(TestPicture::Avc, 30))},
+            {QString::fromStdString(SoundTarget), Stream(TestSoundStream(TestSound::Aac, 30))}});
+    std::vector<double> expiries;
+    player.OnMediaExpired([&](double seconds) { expiries.push_back(seconds); });
+    player.Open(StreamsRequest({service.Url(PictureTarget)}, {service.Url(SoundTarget)}));
+    ASSERT_TRUE(PlayerReaches(1));
+
+    const QJsonObject refused {
+        {"status", 403}, {"text", "<html>403 Forbidden</html>"}, {"type", "text/html"}};
+    service.SetRoutes(
+        {{QString::fromStdString(PictureTarget), refused}, {QString::fromStdString(SoundTarget), refused}});
+    const double before = player.Property("time-pos").toDouble();
+    SeekTo(25);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !expiries.empty(); }, 20'000));
+    QTest::qWait(1000);
+    ASSERT_EQ(expiries.size(), 1u);
+    EXPECT_GE(expiries.front(), before);
+    EXPECT_LE(expiries.front(), 26) << "told where the seek had taken it";
 }
 
 } // namespace
