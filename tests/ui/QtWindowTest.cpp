@@ -5,6 +5,7 @@
 #include "ui/PictureBox.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
@@ -12,6 +13,7 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -56,6 +58,21 @@ TEST_F(QtWindowTest, LabelsShowCaptionsAsPlainText)
     auto* label = window.ControlAs<QLabel>(Control::发布者);
     EXPECT_EQ(label->text(), "<b>name</b>");
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
+}
+
+// A hint is plain text, on screen as the tooltip and to a screen reader as the description.
+TEST_F(QtWindowTest, HintsAreTheTooltipAndTheDescriptionAndTheEmptyOneRemovesThem)
+{
+    qtWindow.WriteHint(Control::复制, Utf8 {"<b>只复制视频</b>\n音频另存"});
+    QWidget* button = window.ControlWidget(Control::复制);
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(button->toolTip()).toPlainText(),
+        QString::fromUtf8("<b>只复制视频</b>\n音频另存"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Description),
+        QString::fromUtf8("<b>只复制视频</b>\n音频另存"));
+
+    qtWindow.WriteHint(Control::复制, Utf8 {});
+    EXPECT_TRUE(button->toolTip().isEmpty());
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Description).isEmpty());
 }
 
 TEST_F(QtWindowTest, PictureBoxKeepsTheBytesItWasGiven)
