@@ -534,6 +534,14 @@ void MediaPlayer::Close()
     Command({"stop"});
 }
 
+double MediaPlayer::Position() const
+{
+    double seconds = 0;
+    if (!mpv_ || mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &seconds) < 0)
+        return 0;
+    return seconds;
+}
+
 QString MediaPlayer::Property(const char* name) const
 {
     if (!mpv_)

@@ -61,7 +61,7 @@ public:
     // started gives way to its next address instead.
     void OnMediaExpired(std::function<void(double seconds)> handler);
     // Seconds into the media; 0 without media.
-    double Position() const { return position_; }
+    double Position() const;
 
     // An mpv property as text, such as "idle-active" or "playlist/0/filename"; empty when unset.
     QString Property(const char* name) const;

@@ -3,6 +3,7 @@
 #include "app/MainWindowForm.h"
 #include "ui/CommentList.h"
 #include "ui/MainWindow.h"
+#include "ui/MediaPlayer.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -56,7 +57,17 @@ protected:
                 },
             .accountCheckWanted = Recorder("accountCheckWanted"),
             .signInWanted = Recorder("signInWanted"),
+            .qualityChosen = [this](StreamChoice) { Ran("qualityChosen"); },
+            .copyAudioClicked = Recorder("copyAudioClicked"),
+            .saveAudioWanted = Recorder("saveAudioWanted"),
         });
+        window.OfferAudio(true);
+        window.ControlAs<MediaPlayer>(Control::播放器)
+            ->ShowQualities({.qualities = {{80, "1080P 高清", ""}, {64, "720P 高清", ""}},
+                .audio = {},
+                .codecs = {VideoCodec::Avc},
+                .current = {80, VideoCodec::Avc, 0},
+                .currentName = "1080P 高清"});
         for (const char* text : {"1", "2", "3"})
             list.addTopLevelItem(new QTreeWidgetItem(QStringList {text}));
         window.ControlAs<QPlainTextEdit>(Control::下载地址框)->setPlainText("https://example.invalid/v.mp4");
@@ -82,13 +93,14 @@ protected:
         return threads[event];
     }
 
-    QAction* SaveVideo() const
+    QAction* Action(const char* text) const
     {
-        for (QAction* action : window.actions())
-            if (action->text() == QString::fromUtf8("保存视频…"))
+        for (QAction* action : window.findChildren<QAction*>())
+            if (action->text() == QString::fromUtf8(text))
                 return action;
         return nullptr;
     }
+    QAction* SaveVideo() const { return Action("保存视频…"); }
 
     void PressPlay() { QTest::mouseClick(window.ControlAs<QPushButton>(Control::播放), Qt::LeftButton); }
 
@@ -103,6 +115,8 @@ protected:
         QTest::mousePress(window.ControlWidget(Control::封面), Qt::LeftButton, {}, QPoint(10, 10));
         list.setCurrentItem(list.topLevelItem(row));
         SaveVideo()->trigger();
+        Action("保存音频…")->trigger();
+        Action("复制音频地址")->trigger();
         QMetaObject::invokeMethod(window.findChild<QWidget*>(QString::fromUtf8("登录")), "click");
         // A screen reader's press is an animated click, which lands a little later.
         QTest::qWait(300);
@@ -118,10 +132,12 @@ protected:
         EndOfCommentWork();
     }
 
+    // Last, since the Play of the quality chosen fills the window in turn.
     void WishEverything(int row)
     {
         WishOfTheWindow(row);
         WishOfTheList();
+        Action("720P 高清")->trigger();
     }
 
     void EndOfCommentWork()
@@ -139,8 +155,9 @@ protected:
     std::map<std::string, std::vector<std::thread::id>> threads;
 };
 
-const char* const Wishes[] = {"copyClicked", "coverPressed", "commentSelectionChanged", "saveVideoWanted",
-    "commentsEndReached", "copyCommentsWanted", "signInWanted"};
+const char* const Wishes[]
+    = {"copyClicked", "coverPressed", "commentSelectionChanged", "saveVideoWanted", "saveAudioWanted",
+        "copyAudioClicked", "qualityChosen", "commentsEndReached", "copyCommentsWanted", "signInWanted"};
 
 TEST_F(EventRoutesInTheWindow, EachHandlerRunsOnItsLane)
 {
@@ -155,11 +172,12 @@ TEST_F(EventRoutesInTheWindow, EachHandlerRunsOnItsLane)
     EXPECT_NE(plays, windows);
     for (const char* event : {"commentsEndReached", "copyCommentsWanted"})
         EXPECT_EQ(ThreadsOf(event), std::vector {plays}) << event << " takes its turn on the Play's thread";
+    EXPECT_EQ(ThreadsOf("qualityChosen"), std::vector {plays}) << "a quality chosen is played as a Play is";
     ASSERT_EQ(ThreadsOf("accountCheckWanted").size(), 1u);
     EXPECT_NE(ThreadsOf("accountCheckWanted")[0], windows);
     EXPECT_NE(ThreadsOf("accountCheckWanted")[0], plays) << "the account's lane is beside the Play's";
     for (const char* event : {"created", "copyClicked", "coverPressed", "commentSelectionChanged",
-             "saveVideoWanted", "signInWanted"})
+             "saveVideoWanted", "saveAudioWanted", "copyAudioClicked", "signInWanted"})
         EXPECT_EQ(ThreadsOf(event), std::vector {windows}) << event;
 }
 
@@ -171,6 +189,8 @@ TEST_F(EventRoutesInTheWindow, DuringAPlayEveryOtherWishIsDroppedAndOnceItEndsEa
     PressPlay();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !ThreadsOf("playClicked").empty(); }, 5'000));
     EXPECT_FALSE(SaveVideo()->isEnabled());
+    EXPECT_FALSE(Action("保存音频…")->isEnabled());
+    EXPECT_FALSE(Action("复制音频地址")->isEnabled());
     WishEverything(0);
     PressPlay();
     holdThePlay = false;

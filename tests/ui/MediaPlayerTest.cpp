@@ -239,6 +239,7 @@ TEST_F(MediaPlayerTest, PlaysSeparatePictureAndSoundStreamsAsOneAndSeeksBoth)
 
     SeekTo(25);
     EXPECT_TRUE(PlayerReaches(25)) << player.Property("time-pos").toStdString();
+    EXPECT_NEAR(player.Position(), player.Property("time-pos").toDouble(), 1.0);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return resumed(PictureTarget) > pictureBefore && resumed(SoundTarget) > soundBefore; }, 10'000))
         << "each file asked for from the seek's place";
@@ -250,6 +251,8 @@ TEST_F(MediaPlayerTest, PlaysSeparatePictureAndSoundStreamsAsOneAndSeeksBoth)
             EXPECT_EQ(request.headers["user-agent"].toString().toStdString(), BrowserAgent) << target;
         }
     }
+    player.Close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.Position() == 0; }, 5'000)) << "no media, no position";
 }
 
 // Each picture address goes with the sound address of its place, the last where there are fewer.
