@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
+#include <iterator>
+#include <string_view>
 
 namespace {
 
@@ -166,6 +168,15 @@ std::string HttpsProxyFor(const std::string& address)
 
 using FileOptions = std::vector<std::pair<std::string, std::string>>;
 
+// The options of every media address: the proxy of its scheme, if any.
+FileOptions AddressOptions(const std::string& address)
+{
+    FileOptions options;
+    if (std::string proxy = HttpsProxyFor(address); !proxy.empty())
+        options.emplace_back("http-proxy", std::move(proxy));
+    return options;
+}
+
 // What each request for one media address sends, and where its playback starts.
 FileOptions MediaOptions(const MediaRequest& media, const std::string& address)
 {
@@ -174,8 +185,7 @@ FileOptions MediaOptions(const MediaRequest& media, const std::string& address)
         {"user-agent", media.userAgent},
         {"start", std::to_string(media.startSeconds)},
     };
-    if (std::string proxy = HttpsProxyFor(address); !proxy.empty())
-        options.emplace_back("http-proxy", std::move(proxy));
+    std::ranges::move(AddressOptions(address), std::back_inserter(options));
     return options;
 }
 
@@ -481,12 +491,10 @@ void MediaPlayer::Open(const MediaRequest& media)
 
 void MediaPlayer::MediaFailed()
 {
-    if (!started_) {
-        if (nextCandidate_ < candidates_.addresses.size())
-            OpenNextCandidate();
-        return;
-    }
-    MediaExpired();
+    if (started_)
+        MediaExpired();
+    else if (nextCandidate_ < candidates_.addresses.size())
+        OpenNextCandidate();
 }
 
 void MediaPlayer::MediaExpired()
@@ -522,10 +530,7 @@ void MediaPlayer::Open(const QString& url)
     }
     const std::string address = url.toStdString();
     expiryTold_ = false;
-    FileOptions options;
-    if (std::string proxy = HttpsProxyFor(address); !proxy.empty())
-        options.emplace_back("http-proxy", std::move(proxy));
-    LoadFile(address, options);
+    LoadFile(address, AddressOptions(address));
 }
 
 void MediaPlayer::Close()
