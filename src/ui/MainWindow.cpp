@@ -180,11 +180,11 @@ void MainWindow::BuildSaves()
     saveAudio_ = new QAction(QString::fromUtf8("保存音频…"), this);
     saveAudio_->setToolTip(QString::fromUtf8("保存音频"));
     copyAudio_ = new QAction(QString::fromUtf8("复制音频地址"), this);
-    EnableSaves();
+    EnableWishes();
     auto* box = ControlAs<QPlainTextEdit>(Control::下载地址框);
     if (box == nullptr)
         return;
-    connect(box, &QPlainTextEdit::textChanged, this, [this] { EnableSaves(); });
+    connect(box, &QPlainTextEdit::textChanged, this, [this] { EnableWishes(); });
     box->setContextMenuPolicy(Qt::CustomContextMenu);
     // The box's own entries are made anew at each showing, and so are ours: a screen reader
     // finds the entries of a menu that has gone only the first time, if the menu offered an
@@ -204,7 +204,7 @@ void MainWindow::BuildSaves()
     }
 }
 
-void MainWindow::EnableSaves()
+void MainWindow::EnableWishes()
 {
     const auto dropped = [this](const EventRoute EventRoutes::*route) {
         return busy_ && routes_ && (*routes_.*route).droppedWhileBusy;
@@ -215,19 +215,21 @@ void MainWindow::EnableSaves()
         && (address.startsWith("https://") || address.startsWith("http://")));
     saveAudio_->setEnabled(audioOffered_ && !dropped(&EventRoutes::saveAudioWanted));
     copyAudio_->setEnabled(audioOffered_ && !dropped(&EventRoutes::copyAudioClicked));
+    if (auto* player = ControlAs<MediaPlayer>(Control::播放器))
+        player->EnableQualities(!dropped(&EventRoutes::qualityChosen));
 }
 
 void MainWindow::OfferAudio(bool offered)
 {
     audioOffered_ = offered;
-    EnableSaves();
+    EnableWishes();
 }
 
 void MainWindow::SetBusy(bool busy)
 {
     busy_ = busy;
     inputGuard_.SetOn(busy);
-    EnableSaves();
+    EnableWishes();
 }
 
 template <class... Arguments>
@@ -321,7 +323,7 @@ void MainWindow::Bind(const WindowEvents& events, const EventRoutes& routes)
     events_ = events;
     ForEachEvent(events_, routes,
         [this](auto& handler, const EventRoute& route) { handler = Wish(std::move(handler), route); });
-    EnableSaves();
+    EnableWishes();
     if (auto* play = ControlAs<QPushButton>(Control::播放); play && events_.playClicked)
         bound_.push_back(connect(play, &QPushButton::clicked, this, [this] { AskForPlay(); }));
     if (auto* address = ControlAs<QLineEdit>(Control::地址框); address && events_.playClicked)

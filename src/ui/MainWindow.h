@@ -75,8 +75,9 @@ private:
     template <class... Arguments>
     std::function<void(Arguments...)> Wish(
         std::function<void(Arguments...)> handler, const EventRoute& route);
-    // Enables the actions of 下载地址框 and the player's bar for what the window holds.
-    void EnableSaves();
+    // Enables the saves, the copy of the sound's address and the 清晰度 menu for what the window
+    // holds and whether their wishes are dropped while it is busy.
+    void EnableWishes();
     void BindCommentList(CommentList& list);
     // The player alone on the whole screen, or back at its place in the window.
     void SetPlayerFullScreen(bool fullScreen);

@@ -380,6 +380,12 @@ void MediaPlayer::ShowQualities(const QualityMenu& menu)
     BuildQualityMenu(menu);
 }
 
+void MediaPlayer::EnableQualities(bool enabled)
+{
+    qualityButton_->setEnabled(enabled);
+    qualities_->menuAction()->setEnabled(enabled);
+}
+
 void MediaPlayer::BuildQualityMenu(const QualityMenu& menu)
 {
     qualities_->clear();

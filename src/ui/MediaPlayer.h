@@ -54,6 +54,8 @@ public:
     // The 清晰度 menu, on the control bar and in the picture's menu, and the name of what plays
     // beside it; a menu without qualities hides them.
     void ShowQualities(const QualityMenu& menu);
+    // Whether the 清晰度 menu may be opened: not while a choice would be dropped.
+    void EnableQualities(bool enabled);
     // Where an entry chosen in the 清晰度 menu goes: what plays, with that entry changed.
     void OnQualityChosen(std::function<void(StreamChoice)> handler);
     // Where a media that had started playing and then ended with an error goes (its address

@@ -191,6 +191,7 @@ TEST_F(EventRoutesInTheWindow, DuringAPlayEveryOtherWishIsDroppedAndOnceItEndsEa
     EXPECT_FALSE(SaveVideo()->isEnabled());
     EXPECT_FALSE(Action("保存音频…")->isEnabled());
     EXPECT_FALSE(Action("复制音频地址")->isEnabled());
+    EXPECT_FALSE(Action("清晰度")->isEnabled()) << "the 清晰度 menu";
     WishEverything(0);
     PressPlay();
     holdThePlay = false;
@@ -201,6 +202,7 @@ TEST_F(EventRoutesInTheWindow, DuringAPlayEveryOtherWishIsDroppedAndOnceItEndsEa
     EXPECT_EQ(ThreadsOf("playClicked").size(), 1u);
 
     EXPECT_TRUE(SaveVideo()->isEnabled());
+    EXPECT_TRUE(Action("清晰度")->isEnabled());
     WishEverything(1);
     session.work().WaitUntilIdle();
     for (const char* event : Wishes)
