@@ -12,6 +12,7 @@
 #include "app/MainWindowForm.h"
 #include "app/Program.h"
 #include "support/Answers.h"
+#include "support/DashAnswers.h"
 #include "support/DelayProxy.h"
 #include "support/FakeService.h"
 #include "support/OffscreenApplication.h"
@@ -61,8 +62,7 @@ QJsonObject ShortVideoRoutes(int replies, int filePort = 0, int play = 0)
                  : "");
     const QString path
         = QString::fromStdString(DetailRequestAddress(VideoId).substr(8 + DetailApiHost.size()));
-    const QString replyPath
-        = QString::fromStdString(ReplyRequestAddress(VideoId).substr(8 + ApiHost.size()));
+    const QString replyPath = QString::fromStdString(ReplyRequestAddress(VideoId).substr(8 + ApiHost.size()));
     return {
         {path, QJsonObject {{"text", QString::fromStdString(detail)}}},
         {replyPath, QJsonObject {{"text", QString::fromStdString(RepliesAnswer(replies))}}},
@@ -95,6 +95,32 @@ QJsonObject MainSiteRoutes(int replies, int filePort, int play)
     routes["/x/v2/reply?type=1&pn=1&oid=85440373&sort=1"] = text(RepliesAnswer(replies));
     routes["/long.mp4?*"] = QJsonObject {
         {"file", LongVideo()}, {"type", "video/mp4"}, {"referer", "https://www.bilibili.com/"}};
+    return routes;
+}
+
+// The main-site video of Play number `play` as separate picture and sound streams, served at
+// `filePort`; the picture's file name holds the play's number.
+DashFiles StreamsOfPlay(int filePort, int play)
+{
+    DashFiles files;
+    files.pictures = {{80, VideoCodec::Avc}};
+    files.sounds = {Audio192K};
+    files.seconds = 120;
+    files.site = "https://localhost:" + std::to_string(filePort);
+    files.cid = 1000 + play;
+    return files;
+}
+
+// The main site's answers, its video as separate streams.
+QJsonObject MainSiteStreamRoutes(int replies, int filePort, int play)
+{
+    QJsonObject routes = MainSiteRoutes(replies, filePort, play);
+    const DashFiles files = StreamsOfPlay(filePort, play);
+    routes["/x/player/wbi/playurl?bvid=BV117411r7R1&*"]
+        = QJsonObject {{"text", QString::fromStdString(DashAnswer(files))}};
+    const QJsonObject streams = DashStreamRoutes(files);
+    for (auto route = streams.begin(); route != streams.end(); ++route)
+        routes.insert(route.key(), route.value());
     return routes;
 }
 
@@ -182,7 +208,9 @@ long DeviceIdRequests(const FakeService& service)
         [](const FakeService::Request& request) { return request.target == "/x/frontend/finger/spi"; });
 }
 
-WarmPlays TimeWarmPlays(const QString& address, double delaySeconds, bool mainSite)
+enum class Section { ShortVideo, MainSite, MainSiteStreams };
+
+WarmPlays TimeWarmPlays(const QString& address, double delaySeconds, Section section)
 {
     FakeService service({});
     DelayProxy link(service.Port(), delaySeconds);
@@ -190,10 +218,19 @@ WarmPlays TimeWarmPlays(const QString& address, double delaySeconds, bool mainSi
     // is the Play's.
     DelayProxy mediaLink(service.Port(), delaySeconds);
     const auto routes = [&](int play) {
-        return mainSite ? MainSiteRoutes(20, mediaLink.Port(), play)
-                        : ShortVideoRoutes(20, mediaLink.Port(), play);
+        switch (section) {
+        case Section::MainSite: return MainSiteRoutes(20, mediaLink.Port(), play);
+        case Section::MainSiteStreams: return MainSiteStreamRoutes(20, mediaLink.Port(), play);
+        case Section::ShortVideo: break;
+        }
+        return ShortVideoRoutes(20, mediaLink.Port(), play);
     };
-    const auto video = [](int play) { return "play=" + QString::number(play); };
+    const auto video = [&](int play) {
+        if (section != Section::MainSiteStreams)
+            return "play=" + QString::number(play);
+        const DashFiles files = StreamsOfPlay(mediaLink.Port(), play);
+        return QString::fromStdString(DashPictureTarget(files, files.pictures.front()));
+    };
     service.SetRoutes(routes(0));
     Program program(link.Port());
     program.Play(address, video(0));
@@ -219,16 +256,21 @@ WarmPlays TimeWarmPlays(const QString& address, double delaySeconds, bool mainSi
 void PressToWindow()
 {
     const auto roundTrips = [](double slow, double local) { return (slow - local) / RoundTripMilliseconds; };
-    for (const bool mainSite : {false, true}) {
+    for (const Section section : {Section::ShortVideo, Section::MainSite, Section::MainSiteStreams}) {
+        const bool mainSite = section != Section::ShortVideo;
         const QString address = mainSite ? MainSitePage : QString::fromStdString(VideoPagePrefix + VideoId);
-        const WarmPlays local = TimeWarmPlays(address, 0, mainSite);
-        const WarmPlays slow = TimeWarmPlays(address, RoundTripMilliseconds / 2000, mainSite);
+        const WarmPlays local = TimeWarmPlays(address, 0, section);
+        const WarmPlays slow = TimeWarmPlays(address, RoundTripMilliseconds / 2000, section);
+        const char* const name = section == Section::MainSiteStreams
+            ? "main-site (separate picture and sound)"
+            : mainSite ? "main-site"
+                       : "short-video";
         std::printf(
             "a warm %s Play with 20 comments over a 100 ms round trip, from the press: the first request "
             "leaves after %.1f ms (%.1f ms without the delay); the comment rows show after %.0f ms, "
             "%.2f round trips (local work %.0f ms)",
-            mainSite ? "main-site" : "short-video", slow.firstRequest, local.firstRequest, slow.rows,
-            roundTrips(slow.rows, local.rows), local.rows);
+            name, slow.firstRequest, local.firstRequest, slow.rows, roundTrips(slow.rows, local.rows),
+            local.rows);
         std::printf("; the first frame of its video after %.0f ms, %.2f round trips (local %.0f ms)",
             slow.frame, roundTrips(slow.frame, local.frame), local.frame);
         if (mainSite)

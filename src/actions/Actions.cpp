@@ -1,12 +1,16 @@
 #include "actions/Actions.h"
 
-void CopyDownloadAddress(Window& window)
+void CopyAddress(Window& window, const Utf8& address)
 {
-    const bool copied = window.SetClipboardText(window.ReadEditText(Control::下载地址框));
-    if (copied)
+    if (window.SetClipboardText(address))
         window.ShowMessage(Utf8 {"复制成功！"}, MessageStyle::Information);
     else
         window.ShowMessage(Utf8 {"复制失败！"}, MessageStyle::Error);
+}
+
+void CopyDownloadAddress(Window& window)
+{
+    CopyAddress(window, window.ReadEditText(Control::下载地址框));
 }
 
 void SaveCover(Window& window, Files& files, int, int, int)

@@ -7,6 +7,14 @@
 
 #include <optional>
 
+// What the window shows of the main site's file, mainSiteFile, while it plays.
+struct ShownFile {
+    std::string audioAddress; // of the separate sound stream, which 复制音频地址 copies; empty: none
+    // The media whose addresses expired while they played and were asked for afresh; those are
+    // not asked for again.
+    std::optional<MediaRequest> expired = std::nullopt;
+};
+
 // What the program keeps for the whole run.
 struct GlobalState {
     CommentStore comments;
@@ -15,6 +23,9 @@ struct GlobalState {
     MainSiteState mainSite;
     // The video file of the main site's last Play that found one.
     std::optional<LastPlay> mainSiteFile;
+    // What the window shows of that file; nothing from the start of every Play until a main-site
+    // Play shows a file.
+    std::optional<ShownFile> shownFile;
     Account account;
 };
 

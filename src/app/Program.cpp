@@ -52,12 +52,20 @@ void OnMainWindowDestroying(Host& host)
 
 namespace {
 
+// The window emptied at the start of a Play of either section, and nothing kept of the file that it
+// showed.
+void EmptyWindow(Host& host, GlobalState& state)
+{
+    EmptyPage(host, host, state.comments);
+    state.shownFile.reset();
+}
+
 // The address box cannot change while a Play runs (the window takes no input meanwhile), so the
 // address read at the press is the one each step reads; reading it again would make each step
 // wait for the window's thread.
 void PlayShortVideo(Host& host, GlobalState& state, const std::string& address)
 {
-    EmptyPage(host, host, state.comments);
+    EmptyWindow(host, state);
     const FoundPage video = LookUpShortVideo(host, address);
     ShowPage(host, host, state.comments, video);
     if (video.fileAddress)
@@ -67,7 +75,7 @@ void PlayShortVideo(Host& host, GlobalState& state, const std::string& address)
 }
 
 // The video before stops once the address is known to name a video, before its details are
-// asked for.
+// asked for. Among separate streams it plays the choice that the 清晰度 menu last made.
 void PlayMainSiteVideo(Host& host, GlobalState& state, const PastedAddress& pasted)
 {
     MainSiteState& site = state.mainSite;
@@ -76,11 +84,27 @@ void PlayMainSiteVideo(Host& host, GlobalState& state, const PastedAddress& past
         ShowPage(host, host, state.comments, {.message = reached.message});
         return;
     }
-    EmptyPage(host, host, state.comments);
-    const MainSitePlay played = PlayVideoPage(host, host, host, site, *reached.page);
-    if (played.file)
+    EmptyWindow(host, state);
+    const MainSitePlay played = PlayVideoPage(host, host, host, site, *reached.page, host.KeptStreamChoice());
+    if (played.file) {
         state.mainSiteFile = played.file;
+        state.shownFile = ShownFile {.audioAddress = played.page.audioAddress.value_or(std::string())};
+    }
     ShowPage(host, host, state.comments, played.page);
+}
+
+// The file that plays, shown and reopened at `startSeconds` with the streams that `choice` chooses.
+void ReopenFile(Host& host, GlobalState& state, const StreamChoice& choice, double startSeconds)
+{
+    const FoundPage page
+        = ChooseStreamsOf(*state.mainSiteFile, choice, state.mainSite.session.SignedIn(), startSeconds);
+    state.shownFile->audioAddress = page.audioAddress.value_or(std::string());
+    ShowPage(host, host, state.comments, page);
+}
+
+bool SameAddresses(const MediaRequest& one, const MediaRequest& other)
+{
+    return one.addresses == other.addresses && one.audioAddresses == other.audioAddresses;
 }
 
 } // namespace
@@ -98,9 +122,47 @@ void OnPlayClicked(Host& host, GlobalState& state)
     }
 }
 
-// The address in the download box, sent as the player sends it: the main site's file with what
-// its Play found, anything else as the short-video section's.
-void OnSaveVideoWanted(Host& host, GlobalState& state)
+namespace {
+
+// The choice that chooses again the streams that `play` plays.
+StreamChoice ChoiceOf(const LastPlay& play)
+{
+    if (!play.chosen)
+        return {};
+    const ChosenStreams& chosen = *play.chosen;
+    return {chosen.video.quality, chosen.video.codec, chosen.audio ? chosen.audio->id : 0};
+}
+
+// Asks afresh for the file or the streams that `play` plays and gives the first of the `addresses`
+// of what comes: the picture's (or the file's), or the sound's.
+std::function<std::optional<std::string>()> FreshAddressOf(Host& host, const GlobalState& state,
+    const LastPlay& play, std::vector<std::string> MediaRequest::*addresses)
+{
+    return [&host, identity = state.mainSite.identity, session = state.mainSite.session, play,
+               addresses]() -> std::optional<std::string> {
+        const std::optional<LastPlay> fresh
+            = AskFileAgain(host, host, identity, session, play, ChoiceOf(play));
+        if (!fresh || (fresh->media.*addresses).empty())
+            return std::nullopt;
+        return (fresh->media.*addresses).front();
+    };
+}
+
+// The sound stream and the length of the streams that `play` plays, when it plays separate ones.
+std::optional<SeparateStreams> SeparateStreamsOf(Host& host, const GlobalState& state, const LastPlay& play)
+{
+    if (!play.streams || !play.chosen)
+        return std::nullopt;
+    SeparateStreams streams {.sound = std::nullopt, .durationSeconds = play.streams->durationSeconds};
+    if (!play.media.audioAddresses.empty())
+        streams.sound = StreamAddress {play.media.audioAddresses.front(),
+            FreshAddressOf(host, state, play, &MediaRequest::audioAddresses)};
+    return streams;
+}
+
+// The address in the download box, sent as the player sends it: the main site's file (or its
+// separate streams) with what its Play found, anything else as the short-video section's.
+VideoToSave VideoInTheBox(Host& host, const GlobalState& state)
 {
     VideoToSave video;
     video.address = host.ReadEditText(Control::下载地址框).bytes;
@@ -111,16 +173,63 @@ void OnSaveVideoWanted(Host& host, GlobalState& state)
         video.userAgent = found->media.userAgent;
         video.naming.title = found->title;
         video.naming.part = found->part;
-        video.freshAddress = [&host, identity = state.mainSite.identity, session = state.mainSite.session,
-                                 bvId = found->bvId, cid = found->cid] {
-            return FreshFileAddress(host, host, identity, session, bvId, cid);
-        };
+        video.freshAddress = FreshAddressOf(host, state, *found, &MediaRequest::addresses);
+        video.streams = SeparateStreamsOf(host, state, *found);
     } else {
         video.referrer = VideoPageSite;
         video.userAgent = ProgramUserAgent;
         video.naming.videoId = VideoIdOf(host.ReadEditText(Control::地址框).bytes);
     }
-    SaveVideo(host, host, host, host, host, host, host, video);
+    return video;
+}
+
+} // namespace
+
+void OnSaveVideoWanted(Host& host, GlobalState& state)
+{
+    SaveVideo(host, host, host, host, host, host, host, VideoInTheBox(host, state));
+}
+
+void OnSaveAudioWanted(Host& host, GlobalState& state)
+{
+    SaveAudio(host, host, host, host, host, host, host, VideoInTheBox(host, state));
+}
+
+void OnQualityChosen(Host& host, GlobalState& state, const StreamChoice& choice)
+{
+    host.KeepStreamChoice(choice);
+    if (state.shownFile)
+        ReopenFile(host, state, choice, host.ReadPlayerPosition(Control::播放器));
+}
+
+void OnMediaExpired(Host& host, GlobalState& state, double seconds)
+{
+    if (!state.shownFile)
+        return;
+    const Utf8 gone {"视频地址已失效，且未能重新获取，请重新播放！"};
+    std::optional<MediaRequest>& expired = state.shownFile->expired;
+    if (expired && SameAddresses(*expired, state.mainSiteFile->media)) {
+        host.ShowMessage(gone, MessageStyle::Error);
+        return;
+    }
+    expired = state.mainSiteFile->media;
+    MainSiteState& site = state.mainSite;
+    site.session = state.account.Current();
+    const StreamChoice choice = host.KeptStreamChoice();
+    std::optional<LastPlay> fresh
+        = AskFileAgain(host, host, site.identity, site.session, *state.mainSiteFile, choice);
+    if (!fresh) {
+        host.ShowMessage(gone, MessageStyle::Error);
+        return;
+    }
+    state.mainSiteFile = std::move(fresh);
+    ReopenFile(host, state, choice, seconds);
+}
+
+void OnCopyAudioClicked(Host& host, const GlobalState& state)
+{
+    if (state.shownFile && !state.shownFile->audioAddress.empty())
+        CopyAddress(host, Utf8 {state.shownFile->audioAddress});
 }
 
 void OnCommentsEndReached(Host& host, GlobalState& state)
@@ -168,6 +277,10 @@ WindowEvents MainWindowEvents(Host& host, GlobalState& state)
         .signInWanted
         = [&host, &state] { host.StartSignIn(SignInWithQrCode(host, host, host, host, state.account)); },
         .signOutWanted = [&host, &state] { SignOut(host, host, host, state.account); },
+        .qualityChosen = [&host, &state](StreamChoice choice) { OnQualityChosen(host, state, choice); },
+        .mediaExpired = [&host, &state](double seconds) { OnMediaExpired(host, state, seconds); },
+        .copyAudioClicked = [&host, &state] { OnCopyAudioClicked(host, state); },
+        .saveAudioWanted = [&host, &state] { OnSaveAudioWanted(host, state); },
     };
 }
 

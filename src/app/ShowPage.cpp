@@ -27,6 +27,9 @@ void ShowComments(Window& window, CommentStore& store, const FirstComments& firs
 void EmptyPage(Window& window, Player& player, CommentStore& comments)
 {
     player.ClosePlayer(Control::播放器);
+    player.ShowQualities(Control::播放器, {});
+    window.WriteHint(Control::下载地址框, Utf8 {});
+    window.OfferAudio(false);
     window.RemoveAllRows(List);
     window.ShowListStatus(List, Utf8 {});
     comments = CommentStore();
@@ -38,6 +41,12 @@ void ShowPage(Window& window, Player& player, CommentStore& comments, const Foun
         ShowDetails(window, *found.details);
     if (found.fileAddress)
         window.WriteEditText(Control::下载地址框, Utf8 {*found.fileAddress});
+    if (found.fileHint)
+        window.WriteHint(Control::下载地址框, Utf8 {*found.fileHint});
+    if (found.audioAddress)
+        window.OfferAudio(!found.audioAddress->empty());
+    if (found.qualities)
+        player.ShowQualities(Control::播放器, *found.qualities);
     if (!found.media.addresses.empty())
         player.WritePlayerMedia(Control::播放器, found.media);
     if (found.cover)

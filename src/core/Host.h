@@ -5,6 +5,7 @@
 #include "core/Merging.h"
 #include "core/Network.h"
 #include "core/Player.h"
+#include "core/Preferences.h"
 #include "core/Saves.h"
 #include "core/Secrets.h"
 #include "core/Shell.h"
@@ -21,4 +22,6 @@ class Host : public virtual Window,
              public virtual Clock,
              public virtual Files,
              public virtual Secrets,
-             public virtual Merger { };
+             public virtual Preferences,
+             public virtual Merger {
+};

@@ -7,6 +7,7 @@
 #include "platform/http/HttpNetwork.h"
 #include "platform/keyring/KeyringSecrets.h"
 #include "platform/media/AvMerger.h"
+#include "platform/settings/QtPreferences.h"
 #include "ui/QtPlayer.h"
 #include "ui/QtSaveList.h"
 #include "ui/QtShell.h"
@@ -24,6 +25,7 @@ class QtHost : public Host,
                public SystemClock,
                public DiskFiles,
                public KeyringSecrets,
+               public QtPreferences,
                public AvMerger {
 public:
     QtHost(MainWindow& window, HttpClient http, Cancellation& cancellation);

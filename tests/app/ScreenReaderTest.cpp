@@ -89,12 +89,14 @@ TEST_F(ScreenReader, EveryContextMenuReadsOutItsEntriesEachTimeItOpens)
         QStringList mustHear;
     };
     const QString save = QString::fromUtf8("保存视频… (disabled)");
+    const QString saveAudio = QString::fromUtf8("保存音频… (disabled)");
     const Case cases[] = {
         {"the download box's",
             [this] { RightClick(window.ControlAs<QPlainTextEdit>(Control::下载地址框)->viewport()); },
-            {save}},
+            {save, saveAudio, QString::fromUtf8("复制音频地址 (disabled)")}},
         {"the player's picture's",
-            [this] { RightClick(window.ControlAs<MediaPlayer>(Control::播放器)->childAt(10, 10)); }, {save}},
+            [this] { RightClick(window.ControlAs<MediaPlayer>(Control::播放器)->childAt(10, 10)); },
+            {save, saveAudio}},
         {"the comment list's",
             [this] { RightClick(window.ControlAs<QTreeWidget>(Control::超级列表框1)->viewport()); },
             {QString::fromUtf8("复制评论 (disabled)"), QString::fromUtf8("导出评论… (disabled)"),

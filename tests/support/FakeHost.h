@@ -6,6 +6,7 @@
 #include "support/FakeMerger.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlayer.h"
+#include "support/FakePreferences.h"
 #include "support/FakeSaveList.h"
 #include "support/FakeSecrets.h"
 #include "support/FakeShell.h"
@@ -22,4 +23,6 @@ struct FakeHost : Host,
                   FakeClock,
                   FakeFiles,
                   FakeSecrets,
-                  FakeMerger { };
+                  FakePreferences,
+                  FakeMerger {
+};

@@ -1,8 +1,8 @@
 #pragma once
 
 // The window toolkit for a test or probe program: on the offscreen platform unless another one
-// is asked for (an X display, say), with the program's cache files in a folder of its own for as
-// long as it lives, never in the user's.
+// is asked for (an X display, say), with the program's cache and settings files in folders of its
+// own for as long as it lives, never in the user's.
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -21,8 +21,10 @@ private:
             if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
                 qputenv("QT_QPA_PLATFORM", "offscreen");
             qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+            qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
         }
         QTemporaryDir cache;
+        QTemporaryDir settings;
     };
 
     Surroundings surroundings_;
