@@ -32,6 +32,8 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -199,6 +201,10 @@ struct WarmPlays {
     double rows;
     double frame;
     long deviceIdRequests; // asked for in all the warm Plays together
+    // The requests for the streams of separate picture and sound, and the connections they came
+    // on, in each warm Play up to its first frame (medians).
+    double streamRequests;
+    double streamConnections;
 };
 
 long DeviceIdRequests(const FakeService& service)
@@ -206,6 +212,20 @@ long DeviceIdRequests(const FakeService& service)
     const std::vector<FakeService::Request> requests = service.Requests();
     return std::count_if(requests.begin(), requests.end(),
         [](const FakeService::Request& request) { return request.target == "/x/frontend/finger/spi"; });
+}
+
+// The requests for the files of `files` (both streams) and the connections that carried them.
+std::pair<double, double> StreamRequests(const FakeService& service, const DashFiles& files)
+{
+    const std::string folder = "/upgcxcode/65/46/" + std::to_string(files.cid) + "/";
+    double requests = 0;
+    std::set<int> connections;
+    for (const FakeService::Request& request : service.Requests())
+        if (request.target.starts_with(folder)) {
+            ++requests;
+            connections.insert(request.clientPort);
+        }
+    return {requests, static_cast<double>(connections.size())};
 }
 
 enum class Section { ShortVideo, MainSite, MainSiteStreams };
@@ -235,7 +255,7 @@ WarmPlays TimeWarmPlays(const QString& address, double delaySeconds, Section sec
     Program program(link.Port());
     program.Play(address, video(0));
     const long deviceIdRequestsBefore = DeviceIdRequests(service);
-    std::vector<double> firstRequests, rows, frames;
+    std::vector<double> firstRequests, rows, frames, streamRequests, streamConnections;
     for (int play = 1; play <= 5; ++play) {
         service.SetRoutes(routes(play));
         const std::size_t before = link.Arrivals().size();
@@ -245,9 +265,13 @@ WarmPlays TimeWarmPlays(const QString& address, double delaySeconds, Section sec
             firstRequests.push_back(MillisecondsBetween(measured.pressed, arrivals[before]));
         rows.push_back(measured.rows);
         frames.push_back(measured.frame.value_or(0));
+        const auto [requests, connections] = StreamRequests(service, StreamsOfPlay(mediaLink.Port(), play));
+        streamRequests.push_back(requests);
+        streamConnections.push_back(connections);
     }
     return {firstRequests.empty() ? 0 : Median(firstRequests), Median(rows), Median(frames),
-        DeviceIdRequests(service) - deviceIdRequestsBefore};
+        DeviceIdRequests(service) - deviceIdRequestsBefore, Median(streamRequests),
+        Median(streamConnections)};
 }
 
 // The round trips are the time from the press over the slow link less the time over the same
@@ -277,6 +301,9 @@ void PressToWindow()
             std::printf("; the rows %.2f round trips from the press; the device ids asked for %ld times in "
                         "the 5 warm Plays",
                 slow.rows / RoundTripMilliseconds, slow.deviceIdRequests);
+        if (section == Section::MainSiteStreams)
+            std::printf("; its streams asked for %.0f times on %.0f connections by the first frame",
+                slow.streamRequests, slow.streamConnections);
         std::printf("\n");
     }
 }
