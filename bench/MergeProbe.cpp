@@ -67,10 +67,10 @@ int main(int argumentCount, char** arguments)
     const std::string length = std::to_string(Seconds);
     if (!Run(ffmpeg + "-f lavfi -i testsrc2=size=640x360:rate=25:duration=" + length
             + ",noise=alls=40:allf=t -c:v libx264 -preset ultrafast -b:v 17M -maxrate 17M -bufsize 8M"
-              " -pix_fmt yuv420p -g 50 -movflags +dash+global_sidx -f mp4 "
+              " -pix_fmt yuv420p -g 50 -movflags +dash+global_sidx+skip_trailer -f mp4 "
             + Quoted(picture))
         || !Run(ffmpeg + "-f lavfi -i anoisesrc=sample_rate=96000:amplitude=0.02:duration=" + length
-            + " -ac 2 -sample_fmt s32 -c:a flac -strict experimental -movflags +dash+global_sidx -f mp4 "
+            + " -ac 2 -sample_fmt s32 -c:a flac -strict experimental -movflags +dash+global_sidx+skip_trailer -f mp4 "
             + Quoted(sound))) {
         std::fprintf(stderr, "ffmpeg could not make the streams\n");
         return 1;

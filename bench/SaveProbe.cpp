@@ -234,7 +234,7 @@ QString PictureStream()
         {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=" + seconds, "-vf",
             "noise=alls=30:allf=t", "-c:v", "libx264", "-preset", "ultrafast", "-b:v", "2500k", "-minrate",
             "2500k", "-maxrate", "2500k", "-bufsize", "1250k", "-x264-params", "nal-hrd=cbr", "-g", "25",
-            "-pix_fmt", "yuv420p", "-movflags", "+dash+global_sidx", "-f", "mp4"});
+            "-pix_fmt", "yuv420p", "-movflags", "+dash+global_sidx+skip_trailer", "-f", "mp4"});
 }
 
 QString SoundStream()
@@ -242,7 +242,7 @@ QString SoundStream()
     const QString seconds = QString::number(StreamSeconds);
     return test_streams::Made("probe-sound.m4s",
         {"-f", "lavfi", "-i", "anoisesrc=amplitude=0.3:duration=" + seconds, "-ac", "2", "-c:a", "aac",
-            "-aac_coder", "fast", "-b:a", "320k", "-movflags", "+dash+global_sidx", "-f", "mp4"});
+            "-aac_coder", "fast", "-b:a", "320k", "-movflags", "+dash+global_sidx+skip_trailer", "-f", "mp4"});
 }
 
 // The pipeline a user would run by hand: each stream with curl, one after the other, then

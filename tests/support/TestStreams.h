@@ -9,7 +9,8 @@
 #include <map>
 
 // Picture and sound streams in the shape that the main site serves them (DASH): fragmented MP4
-// with the index (sidx) after the header, one file per stream. Made with the ffmpeg program once
+// with the index (sidx) after the header, then the fragments and nothing after them (no mfra
+// trailer), one file per stream. Made with the ffmpeg program once
 // per test program, kind and length.
 
 enum class TestPicture { Avc, Hevc, Av1 };
@@ -29,7 +30,8 @@ inline QString Made(const QString& name, const QStringList& arguments)
     environment.insert("SVT_LOG", "1"); // the AV1 encoder's errors only
     ffmpeg.setProcessEnvironment(environment);
     ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    ffmpeg.start("ffmpeg", QStringList {"-nostdin", "-loglevel", "error", "-y"} + arguments + QStringList {file});
+    ffmpeg.start(
+        "ffmpeg", QStringList {"-nostdin", "-loglevel", "error", "-y"} + arguments + QStringList {file});
     ffmpeg.waitForFinished(-1);
     return made[name] = file;
 }
@@ -40,10 +42,8 @@ inline QStringList PictureCodec(TestPicture picture)
     case TestPicture::Hevc:
         // tagged as the service tags its HEVC streams
         return {"-c:v", "libx265", "-x265-params", "log-level=error", "-tag:v", "hev1"};
-    case TestPicture::Av1:
-        return {"-c:v", "libsvtav1", "-preset", "12"};
-    case TestPicture::Avc:
-        break;
+    case TestPicture::Av1: return {"-c:v", "libsvtav1", "-preset", "12"};
+    case TestPicture::Avc: break;
     }
     return {"-c:v", "libx264"};
 }
@@ -59,7 +59,8 @@ inline QString TestPictureStream(TestPicture picture, int seconds, const QString
     return test_streams::Made(name,
         QStringList {"-f", "lavfi", "-i", "testsrc=duration=" + duration + ":size=" + size + ":rate=25"}
             + test_streams::PictureCodec(picture)
-            + QStringList {"-pix_fmt", "yuv420p", "-g", "25", "-movflags", "+dash+global_sidx", "-f", "mp4"});
+            + QStringList {"-pix_fmt", "yuv420p", "-g", "25", "-movflags", "+dash+global_sidx+skip_trailer",
+                "-f", "mp4"});
 }
 
 // A test tone of `seconds`, and no picture. E-AC-3 cannot be written fragmented by this ffmpeg, so
@@ -70,15 +71,14 @@ inline QString TestSoundStream(TestSound sound, int seconds)
     const QString name = QString("sound-%1-%2s.m4s").arg(static_cast<int>(sound)).arg(seconds);
     const QStringList tone = {"-f", "lavfi", "-i", "sine=frequency=440:duration=" + duration};
     switch (sound) {
-    case TestSound::Eac3:
-        return test_streams::Made(name, tone + QStringList {"-c:a", "eac3", "-f", "mp4"});
+    case TestSound::Eac3: return test_streams::Made(name, tone + QStringList {"-c:a", "eac3", "-f", "mp4"});
     case TestSound::Flac:
         return test_streams::Made(name,
             tone
-                + QStringList {"-c:a", "flac", "-strict", "experimental", "-movflags", "+dash+global_sidx",
-                    "-f", "mp4"});
-    case TestSound::Aac:
-        break;
+                + QStringList {"-c:a", "flac", "-strict", "experimental", "-movflags",
+                    "+dash+global_sidx+skip_trailer", "-f", "mp4"});
+    case TestSound::Aac: break;
     }
-    return test_streams::Made(name, tone + QStringList {"-c:a", "aac", "-movflags", "+dash+global_sidx", "-f", "mp4"});
+    return test_streams::Made(
+        name, tone + QStringList {"-c:a", "aac", "-movflags", "+dash+global_sidx+skip_trailer", "-f", "mp4"});
 }
