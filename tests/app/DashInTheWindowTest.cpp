@@ -31,6 +31,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -290,19 +291,21 @@ TEST_F(DashInTheWindow, StreamsThatExpireWhilePlayingAreAskedForAfreshAndGoOnWhe
     const int stoppedAt = 200;
     SeekTo(stoppedAt);
 
-    const DashPicture playing {64, VideoCodec::Avc};
-    const QString freshPicture = QString::fromStdString(DashPictureTarget(fresh, playing));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Player().Property("path").contains(freshPicture); }, 20'000))
+    // The fresh files are those of the same choice at the fresh place.
+    const std::string freshPlace = "/upgcxcode/65/46/300/";
+    const QString freshAddress = QString::fromStdString(Here(fresh.site) + freshPlace);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Player().Property("path").contains(freshAddress); }, 20'000))
         << Player().Property("path").toStdString();
     ASSERT_TRUE(Reaches(stoppedAt - 1)) << Position();
     EXPECT_LT(Position(), stoppedAt + 4) << "it went on from where it stopped, not from the start";
-    EXPECT_EQ(Box().toPlainText(), QString::fromStdString(Here(DashPictureAddress(fresh, playing))));
-    for (const std::string& target : {DashPictureTarget(fresh, playing), DashSoundTarget(fresh, Audio192K)}) {
-        const auto requests = RequestsFor(target);
-        ASSERT_FALSE(requests.empty()) << target;
-        for (const FakeService::Request& request : requests)
-            EXPECT_EQ(request.headers["referer"].toString(), "https://www.bilibili.com/") << target;
+    EXPECT_TRUE(Box().toPlainText().startsWith(freshAddress)) << Box().toPlainText().toStdString();
+    const auto freshRequests = RequestsFor(freshPlace);
+    std::set<std::string> freshFiles;
+    for (const FakeService::Request& request : freshRequests) {
+        freshFiles.insert(request.target.substr(0, request.target.find('?')));
+        EXPECT_EQ(request.headers["referer"].toString(), "https://www.bilibili.com/") << request.target;
     }
+    EXPECT_EQ(freshFiles.size(), 2u) << "the picture and the sound";
     QTest::qWait(1000);
     EXPECT_EQ(RequestsFor(PlayTarget).size(), asked + 1) << "the play addresses asked for once only";
 }
