@@ -23,12 +23,15 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -151,6 +154,13 @@ protected:
     QString Sound(int id) const { return QString::fromStdString(Here(DashSoundAddress(GuestFiles(), id))); }
 
     double Position() { return Player().Property("time-pos").toDouble(); }
+    // As dragging the bar's slider there does.
+    void SeekTo(int seconds)
+    {
+        QSlider* slider = Named<QSlider>(QString::fromUtf8("播放进度"));
+        ASSERT_NE(slider, nullptr);
+        emit slider->sliderMoved(seconds);
+    }
     bool Reaches(double seconds)
     {
         return QTest::qWaitFor([&] { return Position() >= seconds; }, 20'000);
@@ -249,6 +259,55 @@ TEST_F(DashInTheWindow, AChoiceReopensAtTheSameSecondAndIsKeptForTheNextPlayAndT
     EXPECT_TRUE(program->Play(Page).isEmpty());
     EXPECT_EQ(Box().toPlainText(), Picture({32, VideoCodec::Avc})) << "the next run";
     EXPECT_EQ(QualityName()->text(), QString::fromUtf8("480P 标清"));
+}
+
+// The service's addresses expire while the video plays (its file servers refuse them): the
+// window asks for the play addresses once more and goes on with the fresh ones where it was.
+TEST_F(DashInTheWindow, StreamsThatExpireWhilePlayingAreAskedForAfreshAndGoOnWhereTheyStopped)
+{
+    // A long video whose streams come slowly, so that a seek far ahead asks for them anew rather
+    // than reading on from the connection it has or finding the file in the player's cache.
+    DashFiles files = GuestFiles();
+    files.seconds = 240;
+    const QJsonObject streams = DashStreamRoutes(files);
+    const auto withStreams = [&](QJsonObject routes, const std::function<QJsonObject(QJsonObject)>& answer) {
+        for (auto route = streams.begin(); route != streams.end(); ++route)
+            routes[route.key()] = answer(route.value().toObject());
+        return routes;
+    };
+    service.SetRoutes(withStreams(Routes(files), [](QJsonObject stream) {
+        stream.insert("rate", 40'000);
+        return stream;
+    }));
+    EXPECT_TRUE(program->Play(Page).isEmpty());
+    ASSERT_TRUE(Reaches(1.0));
+    const std::size_t asked = RequestsFor(PlayTarget).size();
+
+    DashFiles fresh = files;
+    fresh.cid = 300;
+    service.SetRoutes(withStreams(Routes(fresh), [](const QJsonObject&) {
+        return QJsonObject {{"status", 403}, {"text", "<html>403 Forbidden</html>"}, {"type", "text/html"}};
+    }));
+    const int stoppedAt = 200;
+    SeekTo(stoppedAt);
+
+    // The fresh files are those of the same choice at the fresh place.
+    const std::string freshPlace = "/upgcxcode/65/46/300/";
+    const QString freshAddress = QString::fromStdString(Here(fresh.site) + freshPlace);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Player().Property("path").contains(freshAddress); }, 20'000))
+        << Player().Property("path").toStdString();
+    ASSERT_TRUE(Reaches(stoppedAt - 1)) << Position();
+    EXPECT_LT(Position(), stoppedAt + 4) << "it went on from where it stopped, not from the start";
+    EXPECT_TRUE(Box().toPlainText().startsWith(freshAddress)) << Box().toPlainText().toStdString();
+    const auto freshRequests = RequestsFor(freshPlace);
+    std::set<std::string> freshFiles;
+    for (const FakeService::Request& request : freshRequests) {
+        freshFiles.insert(request.target.substr(0, request.target.find('?')));
+        EXPECT_EQ(request.headers["referer"].toString(), "https://www.bilibili.com/") << request.target;
+    }
+    EXPECT_EQ(freshFiles.size(), 2u) << "the picture and the sound";
+    QTest::qWait(1000);
+    EXPECT_EQ(RequestsFor(PlayTarget).size(), asked + 1) << "the play addresses asked for once only";
 }
 
 TEST_F(DashInTheWindow, SignedInThePlayOffersTheQualitiesThatAGuestLacks)
