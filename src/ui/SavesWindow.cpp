@@ -65,7 +65,7 @@ SavesWindow::SavesWindow(Lanes& work)
 {
     setWindowTitle(QString::fromUtf8("下载"));
     setObjectName("下载");
-    resize(720, 260);
+    resize(880, 260);
     list_->setRootIsDecorated(false);
     list_->setHeaderLabels({QString::fromUtf8("文件"), QString::fromUtf8("进度"), QString::fromUtf8("已下载"),
         QString::fromUtf8("速度"), QString::fromUtf8("剩余时间"), QString::fromUtf8("状态"),

@@ -21,6 +21,7 @@
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
@@ -30,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -991,6 +993,10 @@ TEST_F(SaveSeparateStreams, SavingTheVideoProposesAnMp4AndListsOneRowThatEndsInO
     EXPECT_EQ(saves->Rows().size(), 1u);
     EXPECT_EQ(saves->Rows()[0][0], QString::fromUtf8("分开的画面与声音.mp4"));
     EXPECT_EQ(saves->Rows()[0][6], "") << "no phase once done";
+    const auto* list = saves->findChild<QTreeWidget*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_GE(list->header()->sectionSize(0), list->fontMetrics().horizontalAdvance(saves->Rows()[0][0]))
+        << "the file's name shows whole beside the other columns";
     const std::filesystem::path target = folder.filePath(proposed).toStdString();
     const std::optional<MediaFacts> facts = host.Inspect(target);
     ASSERT_TRUE(facts.has_value());
