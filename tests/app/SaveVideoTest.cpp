@@ -966,19 +966,25 @@ VideoToSave StreamsToSave(const FakeService& service, bool withSound = true)
     return video;
 }
 
-TEST_F(SaveSeparateStreams, SavingTheVideoProposesAnMp4AndListsOneRowThatEndsInOneFile)
+// Answers the next save dialog with the name it proposes, in `folder`, and keeps that name.
+void AcceptTheProposedNameIn(const QTemporaryDir& folder, QString& proposed)
 {
-    FakeService service(Routes({{"rate", 100'000}}));
-    RealWindow program(service);
-    QTemporaryDir folder;
-    QString proposed;
-    WhenModalOpens([&](QWidget* modal) {
+    WhenModalOpens([&folder, &proposed](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         proposed = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
         dialog->setDirectory(folder.path());
         static_cast<QDialog*>(dialog)->accept();
     });
+}
+
+TEST_F(SaveSeparateStreams, SavingTheVideoProposesAnMp4AndListsOneRowThatEndsInOneFile)
+{
+    FakeService service(Routes({{"rate", 100'000}}));
+    RealWindow program(service);
+    QTemporaryDir folder;
+    QString proposed;
+    AcceptTheProposedNameIn(folder, proposed);
     Host& host = program.host();
     ::SaveVideo(host, host, host, host, host, host, host, StreamsToSave(service));
     EXPECT_EQ(proposed, QString::fromUtf8("分开的画面与声音.mp4"));
@@ -1009,13 +1015,7 @@ TEST_F(SaveSeparateStreams, SavingTheSoundGivesAnM4aOfTheSoundAlone)
     RealWindow program(service);
     QTemporaryDir folder;
     QString proposed;
-    WhenModalOpens([&](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        ASSERT_NE(dialog, nullptr);
-        proposed = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
-        dialog->setDirectory(folder.path());
-        static_cast<QDialog*>(dialog)->accept();
-    });
+    AcceptTheProposedNameIn(folder, proposed);
     Host& host = program.host();
     SaveAudio(host, host, host, host, host, host, host, StreamsToSave(service));
     EXPECT_EQ(proposed, QString::fromUtf8("分开的画面与声音.m4a"));
