@@ -176,6 +176,36 @@ TEST_F(QualityMenuTest, TheBarAndThePicturesMenuOfferEveryQualityTheSoundsAndThe
     EXPECT_EQ((*best)->toolTip(), QString::fromUtf8("需要大会员")) << "the reason as the entry's tooltip";
 }
 
+// The next video's menu takes the place of the last one's, for a screen reader as on screen, and
+// reads the same however often it is opened.
+TEST_F(QualityMenuTest, TheNextVideosMenuReplacesTheLastOnesEntriesEveryTimeItIsRead)
+{
+    qtPlayer.ShowQualities(Control::播放器, SeveralQualities);
+    ASSERT_NE(QualityButton(), nullptr);
+    EXPECT_EQ(HeardWhenOpened([this] { QualityButton()->click(); }), SeveralQualitiesHeard);
+    EXPECT_EQ(HeardWhenOpened([this] { QualityButton()->click(); }), SeveralQualitiesHeard) << "read again";
+
+    const QualityMenu silentVideo {
+        .qualities = {{32, "480P 清晰", ""}},
+        .audio = {},
+        .codecs = {VideoCodec::Avc},
+        .current = {32, VideoCodec::Avc, 0},
+        .currentName = "480P 清晰",
+    };
+    qtPlayer.ShowQualities(Control::播放器, silentVideo);
+    const QStringList silentHeard {QString::fromUtf8("480P 清晰 (checked)"),
+        QString::fromUtf8("AVC (checked)"), QString::fromUtf8("HEVC（文件更小） (disabled)"),
+        QString::fromUtf8("AV1（文件更小） (disabled)")};
+    for (int reading = 1; reading <= 2; ++reading)
+        EXPECT_EQ(HeardWhenOpened([this] { QualityButton()->click(); }), silentHeard)
+            << "reading " << reading;
+    QMenu* fromThePicture = PictureQualities();
+    ASSERT_NE(fromThePicture, nullptr);
+    EXPECT_EQ(Heard(*fromThePicture), silentHeard);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(QualityName())->text(QAccessible::Name),
+        QString::fromUtf8("480P 清晰"));
+}
+
 // Each choice changes its own entry and keeps the rest as they play.
 TEST_F(QualityMenuTest, ChoosingAnEntryAsksForWhatPlaysWithThatEntryChanged)
 {
